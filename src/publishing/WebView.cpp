@@ -1,0 +1,118 @@
+#include "publishing/WebView.h"
+
+#include "platform/os/Prompter.h"
+#include "shell/GeneralHtml.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace bd::publishing {
+
+using General::TextoHtml;
+
+qint64 CellCount(int resultColumns, int rowFields, int resultRows) {
+    return (qint64(resultColumns) + rowFields) * qint64(resultRows);
+}
+
+CellLimit CheckCells(qint64 cells) {
+    if (cells > kCellsCancel) return CellLimit::Cancel;
+    if (cells > kCellsAsk) return CellLimit::Ask;
+    return CellLimit::Fine;
+}
+
+bool ConfirmarCeldas(qint64 cells, bool unattended) {
+    using namespace bd::os;
+    const CellLimit limit = CheckCells(cells);
+    if (limit == CellLimit::Fine) return true;
+    const QString n = QString::number(cells);
+    if (unattended) {
+        const QString why =
+            limit == CellLimit::Cancel
+                ? QStringLiteral("%1 cells are more than %2: the upload is cancelled.")
+                      .arg(n)
+                      .arg(kCellsCancel)
+                : QStringLiteral("%1 cells are more than %2: the upload goes on.").arg(n).arg(kCellsAsk);
+        std::fprintf(stderr, "Upload: %s\n", qPrintable(why));
+        std::fflush(stderr);
+        return limit != CellLimit::Cancel;
+    }
+    if (limit == CellLimit::Cancel) {
+        MsgBox("You are trying to upload " + n + " cells. This operation will be canceled. ", Buttons::Ok,
+               Icon::None, "Filter you information and reduce your results");
+        return false;
+    }
+    return MsgBox("You are trying to upload " + n +
+                      " cells. This operation may take a long time. Do you want to continue ? ",
+                  Buttons::YesNo, Icon::None, "Reduce your results") == Answer::Yes;
+}
+
+QString ValidarPixelesFuente(const QString& text) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    const int px = t.toInt(&ok);
+    // Digits only: no sign, no blank inside, no decimals.
+    const bool digits =
+        !t.isEmpty() && std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit(); });
+    return ok && digits && px >= kMinFontPixels && px <= kMaxFontPixels ? QString::number(px)
+                                                                        : QStringLiteral("0");
+}
+
+QString PixelesFuentePublicacion(const QString& row) {
+    const QString px = ValidarPixelesFuente(row);
+    return px == "0" ? QString::number(General::kDefaultHtmlFontPixels) : px;
+}
+
+QString DireccionVista(const QString& viewsBase, const QString& exportId, const QString& viewPage) {
+    return viewsBase + exportId + "/" + viewPage;
+}
+
+QString CodigoEmbebido(const QString& viewAddress) {
+    return "<iframe name=\"parentGrid\" src=\"" + TextoHtml(viewAddress) +
+           "\" frameBorder=\"0\" width=\"80%\" height=\"80%\"></iframe>";
+}
+
+namespace {
+QString celda(const QString& href, const QString& attributes, const QString& picture, const QString& label) {
+    return "<TD><CENTER><a href=\"" + href + "\"" + attributes + "><IMG SRC=\"" + picture + "\"><BR>&nbsp;" +
+           label + "&nbsp;</a></CENTER></TD>";
+}
+} // namespace
+
+QString LineaMenu(const QString& viewsBase, const QString& dataPage, const QVector<ChartEntry>& charts) {
+    const QString views = TextoHtml(viewsBase);
+    const QString inFrame = QStringLiteral(" target=\"ifrGrid\"");
+    QString line = "<TABLE class=\"menu\" ><TR>";
+    line += celda(TextoHtml(dataPage), inFrame, views + "img/grid.png", "Grid");
+    for (const ChartEntry& c : charts)
+        line += celda(TextoHtml(c.picture), inFrame, views + "img/charts.png", TextoHtml(c.measure));
+    line += celda("#", " onclick=\"setZoomUp()\"", views + "img/zoom.png", "Zoom +");
+    line += celda("#", " onclick=\"setZoomDown()\"", views + "img/zoom.png", "Zoom -");
+    line += celda("#", " onclick=\"swapFullScreen();\"", views + "img/fullscreen.png", "Full Screen");
+    return line + "</TR></TABLE>";
+}
+
+QStringList LineasVista(const ViewPage& p) {
+    const QString t = TextoHtml(p.title);
+    const QString font = QStringLiteral("px verdana, arial, helvetica, sans-serif;}");
+    return {"<HTML><HEAD>",
+            "<link rel=\"shortcut icon\" href=\"" + TextoHtml(p.iconUrl) + "\">",
+            "<TITLE>" + t + "</TITLE>",
+            "</HEAD>",
+            "<BODY>",
+            p.menuLine,
+            "<CENTER><p><b>" + t + "</b></p></CENTER>",
+            "<iframe name=\"ifrGrid\" src=\"" + TextoHtml(p.dataPage) +
+                "\" frameBorder=\"0\" width=\"100%\" height=\"87%\"></iframe><br>",
+            "</BODY>",
+            "<STYLE type='text/css'>",
+            "p { border:1px dotted gray; margin: 0; font:normal " + QString::number(p.fontPixels) + font,
+            "a { text-decoration: none;}",
+            "table.menu { border:0px; margin: 0; font:normal " + QString::number(p.fontPixels - 2) + font,
+            "td:hover { background-color: #f0f0f0;}",
+            "iframe { zoom: -50%;}",
+            "</STYLE>",
+            "<script type=\"Text/javascript\" src=\"" + TextoHtml(p.scriptUrl) + "\"></script>",
+            "</HTML>"};
+}
+
+} // namespace bd::publishing
