@@ -97,14 +97,15 @@ bool write(const QString& path, const CubeContents& cube, QString* error) {
 namespace {
 
 // The layout member: its JSON and, when saved with data, the decoded result.
-bool readLayout(const QByteArray& member, CubeContents& out, QString* why) {
-    const qsizetype n = member.size();
-    if (n < 8 || std::memcmp(member.constData(), kLayoutMagic, 8) != 0) {
+bool readLayout(const db::LargeBlock& block, CubeContents& out, QString* why) {
+    const char* member = block.data();
+    const auto n = qsizetype(block.size());
+    if (n < 8 || std::memcmp(member, kLayoutMagic, 8) != 0) {
         if (n > Limits::maxLayoutJson) {
             *why = QStringLiteral("it is too large.");
             return false;
         }
-        out.layout = member;
+        out.layout = QByteArray(member, n);
         return true;
     }
     uint32_t version = 0, zero = 0;
@@ -113,9 +114,9 @@ bool readLayout(const QByteArray& member, CubeContents& out, QString* why) {
         *why = QStringLiteral("it is damaged.");
         return false;
     }
-    std::memcpy(&version, member.constData() + 8, 4);
-    std::memcpy(&zero, member.constData() + 12, 4);
-    std::memcpy(&json, member.constData() + 16, 8);
+    std::memcpy(&version, member + 8, 4);
+    std::memcpy(&zero, member + 12, 4);
+    std::memcpy(&json, member + 16, 8);
     if (version > kLayoutVersion) {
         *why = QStringLiteral("it was written by a newer version of the program.");
         return false;
@@ -125,11 +126,11 @@ bool readLayout(const QByteArray& member, CubeContents& out, QString* why) {
         *why = QStringLiteral("it is damaged.");
         return false;
     }
-    const char* data = member.constData() + kLayoutHeaderBytes + qsizetype(json);
+    const char* data = member + kLayoutHeaderBytes + qsizetype(json);
     const uint64_t dataBytes = uint64_t(n - kLayoutHeaderBytes) - json;
     auto result = std::make_shared<db::ColumnarResult>();
     if (!decodeColumns(data, dataBytes, dataLimits(), *result, why)) return false;
-    out.layout = member.mid(kLayoutHeaderBytes, qsizetype(json));
+    out.layout = QByteArray(member + kLayoutHeaderBytes, qsizetype(json));
     out.data = std::move(result);
     return true;
 }
@@ -153,8 +154,13 @@ bool read(const QString& path, CubeContents& out, QString* error) {
             return fail(QStringLiteral("%1 is not a complete cube file: %2").arg(file, why));
         room -= g.size();
     }
-    QByteArray layout;
-    if (!zip::readMember(path, memberNames()[Layout], layout, &why, Limits::maxLayoutMember))
+    // Read into a block of its own (not a QByteArray): a cube saved with data is mostly this member.
+    db::LargeBlock layout;
+    auto place = [&](qint64 size) {
+        layout = db::LargeBlock(size_t(size));
+        return layout.data();
+    };
+    if (!zip::readMemberInto(path, memberNames()[Layout], place, &why, Limits::maxLayoutMember))
         return fail(QStringLiteral("%1 is not a complete cube file: %2").arg(file, why));
     if (!readLayout(layout, out, &why))
         return fail(QStringLiteral("The member %1 is damaged: %2").arg(memberNames()[Layout], why));

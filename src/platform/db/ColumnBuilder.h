@@ -385,7 +385,7 @@ private:
     }
     // A result past its first batch is likely large: room for a million rows at once spares the
     // copies (and the fresh pages) of the first doublings. Pages not written cost nothing.
-    template <class T> static void makeRoom(std::vector<T>& v, size_t rows) {
+    template <class V> static void makeRoom(V& v, size_t rows) {
         constexpr size_t kLargeResult = size_t(1) << 20;
         if (rows > kBatchRows && v.capacity() < kLargeResult) v.reserve(kLargeResult);
     }

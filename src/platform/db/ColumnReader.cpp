@@ -266,8 +266,8 @@ sqlite3* openWorkerHandle(const detail::Session& s) {
     return h;
 }
 
-template <class T> void release(std::vector<T>& v) {
-    std::vector<T>().swap(v);
+template <class V> void release(V& v) {
+    V().swap(v);
 }
 
 // Joins the parts into out, one column at a time: a column's parts are copied into it in parallel and

@@ -1,6 +1,8 @@
 #pragma once
 // A query result read straight into columns: the hand-off from the data layer to the pivot engine.
 // Plain C++ (no Qt) so the pivot's hot path never touches Qt types.
+#include "platform/db/LargeBlocks.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,10 +21,10 @@ struct ColumnData {
     std::string name;
     int adoType = 200; // the data-access type number (3, 5, 7, 131, 135, 200, 201, 203, 205 ...)
     ColumnKind kind = ColumnKind::Text;
-    std::vector<uint8_t> nulls;    // 1 = NULL; empty means "no NULL in this column"
-    std::vector<int64_t> ints;     // Integer, Boolean
-    std::vector<double> reals;     // Real, DateTime
-    std::vector<uint32_t> codes;   // Text: index into dict; a NULL row's code is dict.size()
+    ColumnVector<uint8_t> nulls;   // 1 = NULL; empty means "no NULL in this column"
+    ColumnVector<int64_t> ints;    // Integer, Boolean
+    ColumnVector<double> reals;    // Real, DateTime
+    ColumnVector<uint32_t> codes;  // Text: index into dict; a NULL row's code is dict.size()
     std::vector<std::string> dict; // Text: distinct values (UTF-8), in first-seen order
 
     bool isNull(size_t row) const { return !nulls.empty() && nulls[row] != 0; }

@@ -20,13 +20,13 @@ const char* kFormat = "brintova-pivot-layout";
 // Largest layout file read (a layout with its data holds the query result).
 constexpr qint64 kMaxLayoutFileBytes = 512ll * 1024 * 1024;
 
-template <class T> QString packArray(const std::vector<T>& v) {
+template <class T> QString packArray(const db::ColumnVector<T>& v) {
     return QString::fromLatin1(
         QByteArray::fromRawData(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(T)))
             .toBase64());
 }
 
-template <class T> bool unpackArray(const QJsonValue& j, size_t expected, std::vector<T>& out) {
+template <class T> bool unpackArray(const QJsonValue& j, size_t expected, db::ColumnVector<T>& out) {
     if (j.isUndefined() || j.isNull()) {
         out.clear();
         return expected == 0;

@@ -8,11 +8,16 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 #include <zip.h>
+#include <zlib.h>
 
 namespace bd::zip {
 namespace {
@@ -375,45 +380,158 @@ bool streamMember(const QString& archive, const QString& name,
     return readIndex(z.get(), zip_uint64_t(index), maxBytes, sink, error);
 }
 
-bool readMember(const QString& archive, const QString& name, QByteArray& out, QString* error, qint64 maxBytes,
-                bool caseInsensitive) {
-    out.clear();
+namespace {
+
+// Stored members from this size up are read in pieces on several threads: on a virtual machine the
+// copy out of the page cache and its page faults, and the check sum, each cost more than one core's
+// share of the open.
+constexpr zip_uint64_t kPiecewiseFrom = zip_uint64_t(32) << 20;
+constexpr zip_uint64_t kMinPieceBytes = zip_uint64_t(8) << 20;
+
+QString unreadable(const QString& name, const QString& why) {
+    return QStringLiteral("Cannot read the member \"%1\": %2").arg(name, why);
+}
+
+// Bytes start..start+len of a stored member into out, with their CRC; each piece opens the archive
+// again, as libzip's handles are not to be shared between threads.
+bool readStoredPiece(const QString& archive, zip_uint64_t index, zip_uint64_t start, zip_uint64_t len,
+                     char* out, uLong& crc, QString& why) {
+    ArchivePtr z = openForReading(archive, &why);
+    if (!z) return false;
+    // A window of the member (not all of it) is read without libzip's own check sum: ours is taken
+    // below and compared whole.
+    zip_source_t* src = zip_source_zip(z.get(), z.get(), index, 0, start, zip_int64_t(len));
+    if (!src) {
+        why = QString::fromUtf8(zip_strerror(z.get()));
+        return false;
+    }
+    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> owned(src, &zip_source_free);
+    if (zip_source_open(src) < 0) {
+        why = QString::fromUtf8(zip_error_strerror(zip_source_error(src)));
+        return false;
+    }
+    zip_uint64_t done = 0;
+    while (done < len) {
+        const zip_int64_t n = zip_source_read(src, out + done, len - done);
+        if (n <= 0) {
+            why = n < 0 ? QString::fromUtf8(zip_error_strerror(zip_source_error(src)))
+                        : QStringLiteral("Premature end of file");
+            zip_source_close(src);
+            return false;
+        }
+        done += zip_uint64_t(n);
+    }
+    zip_source_close(src);
+    crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(out), len);
+    return true;
+}
+
+bool readStoredPieces(const QString& archive, const QString& name, zip_uint64_t index, const zip_stat_t& st,
+                      char* out, QString* error) {
+    const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const size_t pieces = size_t(std::clamp<zip_uint64_t>(st.size / kMinPieceBytes, 1, threads));
+    const zip_uint64_t each = st.size / pieces;
+    std::vector<uLong> crcs(pieces, 0);
+    std::vector<QString> whys(pieces);
+    std::vector<char> ok(pieces, 0);
+    auto piece = [&](size_t i) {
+        const zip_uint64_t from = i * each, len = i + 1 == pieces ? st.size - from : each;
+        ok[i] = readStoredPiece(archive, index, from, len, out + from, crcs[i], whys[i]);
+    };
+    std::vector<std::thread> pool;
+    for (size_t i = 1; i < pieces; ++i)
+        pool.emplace_back(piece, i);
+    piece(0);
+    for (auto& t : pool)
+        t.join();
+    uLong crc = crcs[0];
+    for (size_t i = 0; i < pieces; ++i) {
+        if (!ok[i]) {
+            setError(error, unreadable(name, whys[i]));
+            return false;
+        }
+        if (i > 0)
+            crc = crc32_combine64(crc, crcs[i], z_off64_t(i + 1 == pieces ? st.size - i * each : each));
+    }
+    if ((st.valid & ZIP_STAT_CRC) && crc != uLong(st.crc)) {
+        setError(error, unreadable(name, QStringLiteral("CRC error")));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readMemberInto(const QString& archive, const QString& name,
+                    const std::function<char*(qint64 size)>& place, QString* error, qint64 maxBytes,
+                    bool caseInsensitive) {
     ArchivePtr z = openForReading(archive, error);
     if (!z) return false;
-    const zip_int64_t index = locateMember(z.get(), name, caseInsensitive, error);
-    if (index < 0) return false;
+    const zip_int64_t found = locateMember(z.get(), name, caseInsensitive, error);
+    if (found < 0) return false;
+    const auto index = zip_uint64_t(found);
     zip_stat_t st;
     zip_stat_init(&st);
-    const bool sized = zip_stat_index(z.get(), zip_uint64_t(index), 0, &st) == 0 &&
-                       (st.valid & ZIP_STAT_SIZE) && plausibleSize(st, QFileInfo(archive).size());
-    if (!sized || qint64(st.size) > maxBytes || st.size == 0)
-        return readIndex(
-            z.get(), zip_uint64_t(index), maxBytes,
-            [&](const char* d, qint64 n) {
-                out.append(d, n);
-                return true;
-            },
-            error);
-    // The stated size, read straight into place; a member longer or shorter than it says is refused.
-    auto damaged = [&](zip_file_t* f) {
-        setError(error, QStringLiteral("Cannot read the member \"%1\": %2")
-                            .arg(name, f ? QString::fromUtf8(zip_error_strerror(zip_file_get_error(f)))
-                                         : QString::fromUtf8(zip_strerror(z.get()))));
-        out.clear();
+    const bool sized = zip_stat_index(z.get(), index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+                       plausibleSize(st, QFileInfo(archive).size());
+    auto refused = [&] {
+        setError(error, QStringLiteral("Cannot read the member \"%1\": there is no room for it.").arg(name));
         return false;
     };
-    std::unique_ptr<zip_file_t, FileCloser> f(zip_fopen_index(z.get(), zip_uint64_t(index), 0));
-    if (!f) return damaged(nullptr);
-    out.resize(qsizetype(st.size));
+    if (!sized || qint64(st.size) > maxBytes || st.size == 0) {
+        // No size to trust: streamed within the cap, then placed.
+        QByteArray bytes;
+        if (!readIndex(
+                z.get(), index, maxBytes,
+                [&](const char* d, qint64 n) {
+                    bytes.append(d, n);
+                    return true;
+                },
+                error))
+            return false;
+        char* out = place(bytes.size());
+        if (!out) return refused();
+        std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+        return true;
+    }
+    char* out = place(qint64(st.size));
+    if (!out) return refused();
+    const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    if (st.comp_method == ZIP_CM_STORE && !encrypted && st.size >= kPiecewiseFrom)
+        return readStoredPieces(archive, name, index, st, out, error);
+    // The stated size, read straight into place; a member longer or shorter than it says is refused.
+    std::unique_ptr<zip_file_t, FileCloser> f(zip_fopen_index(z.get(), index, 0));
+    if (!f) {
+        setError(error, unreadable(name, QString::fromUtf8(zip_strerror(z.get()))));
+        return false;
+    }
+    auto damaged = [&] {
+        setError(error, unreadable(name, QString::fromUtf8(zip_error_strerror(zip_file_get_error(f.get())))));
+        return false;
+    };
     qint64 done = 0;
     while (done < qint64(st.size)) {
-        const zip_int64_t n = zip_fread(f.get(), out.data() + done, zip_uint64_t(qint64(st.size) - done));
-        if (n <= 0) return damaged(f.get());
+        const zip_int64_t n = zip_fread(f.get(), out + done, zip_uint64_t(qint64(st.size) - done));
+        if (n <= 0) return damaged();
         done += n;
     }
     char extra = 0;
-    if (zip_fread(f.get(), &extra, 1) != 0) return damaged(f.get());
+    if (zip_fread(f.get(), &extra, 1) != 0) return damaged();
     return true;
+}
+
+bool readMember(const QString& archive, const QString& name, QByteArray& out, QString* error, qint64 maxBytes,
+                bool caseInsensitive) {
+    out.clear();
+    const bool ok = readMemberInto(
+        archive, name,
+        [&](qint64 size) {
+            out.resize(qsizetype(size));
+            return out.data();
+        },
+        error, maxBytes, caseInsensitive);
+    if (!ok) out.clear();
+    return ok;
 }
 
 } // namespace bd::zip

@@ -190,8 +190,8 @@ TEST(FileEngine, ColumnarReaderEncodesTextsAndKeepsNulls) {
         << error.toStdString();
     ASSERT_EQ(r.rowCount, 4u);
     const auto& k = r.columns[0];
-    EXPECT_EQ(k.dict, (std::vector<std::string>{"x", "y"})); // a NULL is no empty text
-    EXPECT_EQ(k.codes, (std::vector<uint32_t>{0, 2, 1, 0})); // it is coded one past the texts
+    EXPECT_EQ(k.dict, (std::vector<std::string>{"x", "y"}));  // a NULL is no empty text
+    EXPECT_EQ(k.codes, (ColumnVector<uint32_t>{0, 2, 1, 0})); // it is coded one past the texts
     EXPECT_TRUE(k.isNull(1));
     EXPECT_FALSE(k.isNull(0));
     EXPECT_TRUE(r.columns[1].isNull(3));

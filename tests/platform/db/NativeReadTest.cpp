@@ -347,7 +347,7 @@ TEST(ServersOdbcCursor, PostgresReadsThroughACursorOnlyForTheReader) {
     EXPECT_TRUE(error.contains("division by zero")) << error.toStdString();
     EXPECT_EQ(c.session()->readOnlyDepth, 0);
     ASSERT_TRUE(detail::readOdbcColumns(*c.session(), "SELECT id FROM bd_native_cursor ORDER BY id", out));
-    EXPECT_EQ(out.columns[0].ints, (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(out.columns[0].ints, (ColumnVector<int64_t>{1, 2, 3, 4, 5}));
 }
 
 // A data source that sets the driver's cursor either way is followed.

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -98,4 +99,33 @@ TEST(Zip, UnreadableArchiveFails) {
     EXPECT_FALSE(zip::unpack(dir.filePath("bad.cub"), dir.filePath("out"), &error));
     EXPECT_TRUE(error.contains("bad.cub")) << error.toStdString();
     EXPECT_FALSE(zip::unpack(dir.filePath("none.cub"), dir.filePath("out"), &error));
+}
+
+// A stored member large enough to be read in pieces on several threads: the pieces join up exactly,
+// and a changed byte anywhere fails the member's check sum instead of passing unseen.
+TEST(Zip, LargeStoredMemberIsReadInPiecesAndChecked) {
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("big.cub");
+    QByteArray bytes(qsizetype(40) * 1024 * 1024 + 3, Qt::Uninitialized);
+    std::mt19937 random(7);
+    for (char& b : bytes)
+        b = char(random());
+    QString error;
+    ASSERT_TRUE(zip::packMembers({{"data", bytes, false}, {"small", "x", true}}, archive, &error))
+        << error.toStdString();
+    QByteArray back;
+    ASSERT_TRUE(zip::readMember(archive, "data", back, &error)) << error.toStdString();
+    EXPECT_TRUE(back == bytes);
+
+    QByteArray file = test::readFile(archive);
+    const qsizetype start = file.indexOf(bytes.left(64));
+    ASSERT_GT(start, 0);
+    for (const qsizetype offset : {qsizetype(0), bytes.size() / 2 - 17, bytes.size() - 1}) {
+        QByteArray damaged = file;
+        damaged[start + offset] = char(damaged[start + offset] ^ 0x5a);
+        ASSERT_TRUE(test::writeFile(archive, damaged));
+        EXPECT_FALSE(zip::readMember(archive, "data", back, &error));
+        EXPECT_TRUE(error.contains("CRC")) << error.toStdString();
+        EXPECT_TRUE(back.isEmpty());
+    }
 }
