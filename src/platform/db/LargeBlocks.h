@@ -16,8 +16,20 @@ namespace bd::db {
 namespace largeblocks {
 
 constexpr size_t kHugePage = size_t(2) << 20;
-// Blocks from this size up are mapped on their own; smaller ones come from the ordinary heap.
+// Blocks from this size up are mapped on their own; smaller ones come from the ordinary heap. Under
+// a sanitizer every block comes from the heap, where the sanitizer sees reads past its end.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BD_LARGE_BLOCKS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define BD_LARGE_BLOCKS_FROM_HEAP 1
+#endif
+#endif
+#ifdef BD_LARGE_BLOCKS_FROM_HEAP
+constexpr size_t kMappedFrom = SIZE_MAX;
+#else
 constexpr size_t kMappedFrom = size_t(1) << 20;
+#endif
 
 inline size_t mappedSize(size_t bytes) {
     return (bytes + kHugePage - 1) & ~(kHugePage - 1);
