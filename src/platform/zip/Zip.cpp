@@ -392,66 +392,81 @@ QString unreadable(const QString& name, const QString& why) {
     return QStringLiteral("Cannot read the member \"%1\": %2").arg(name, why);
 }
 
-// Bytes start..start+len of a stored member into out, with their CRC; each piece opens the archive
-// again, as libzip's handles are not to be shared between threads.
-bool readStoredPiece(const QString& archive, zip_uint64_t index, zip_uint64_t start, zip_uint64_t len,
-                     char* out, uLong& crc, QString& why) {
-    ArchivePtr z = openForReading(archive, &why);
-    if (!z) return false;
-    // A window of the member (not all of it) is read without libzip's own check sum: ours is taken
-    // below and compared whole.
-    zip_source_t* src = zip_source_zip(z.get(), z.get(), index, 0, start, zip_int64_t(len));
-    if (!src) {
-        why = QString::fromUtf8(zip_strerror(z.get()));
+// One piece of a stored member: a window of it, read without libzip's own check sum (ours is taken
+// as it is read and compared whole), through an archive handle of its own, as libzip's handles are
+// not to be shared between threads.
+struct StoredPiece {
+    ArchivePtr archive;
+    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> source{nullptr, &zip_source_free};
+    bool opened = false;
+    zip_uint64_t from = 0, len = 0;
+    uLong crc = 0;
+    QString why;
+    ~StoredPiece() {
+        if (opened) zip_source_close(source.get());
+    }
+};
+
+// Opens the piece's window. On the calling thread: libzip converts the entry's times as it opens,
+// and the C library's time zone state is not for threads of ours to race on.
+bool openPiece(const QString& archive, zip_uint64_t index, StoredPiece& p) {
+    p.archive = openForReading(archive, &p.why);
+    if (!p.archive) return false;
+    p.source.reset(zip_source_zip(p.archive.get(), p.archive.get(), index, 0, p.from, zip_int64_t(p.len)));
+    if (!p.source) {
+        p.why = QString::fromUtf8(zip_strerror(p.archive.get()));
         return false;
     }
-    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> owned(src, &zip_source_free);
-    if (zip_source_open(src) < 0) {
-        why = QString::fromUtf8(zip_error_strerror(zip_source_error(src)));
-        return false;
-    }
-    zip_uint64_t done = 0;
-    while (done < len) {
-        const zip_int64_t n = zip_source_read(src, out + done, len - done);
+    p.opened = zip_source_open(p.source.get()) == 0;
+    if (!p.opened) p.why = QString::fromUtf8(zip_error_strerror(zip_source_error(p.source.get())));
+    return p.opened;
+}
+
+// Reads the piece into out (at its own offset) and takes its CRC; on a thread of its own.
+bool readPiece(StoredPiece& p, char* out) {
+    zip_source_t* src = p.source.get();
+    char* at = out + p.from;
+    for (zip_uint64_t done = 0; done < p.len;) {
+        const zip_int64_t n = zip_source_read(src, at + done, p.len - done);
         if (n <= 0) {
-            why = n < 0 ? QString::fromUtf8(zip_error_strerror(zip_source_error(src)))
-                        : QStringLiteral("Premature end of file");
-            zip_source_close(src);
+            p.why = n < 0 ? QString::fromUtf8(zip_error_strerror(zip_source_error(src)))
+                          : QStringLiteral("Premature end of file");
             return false;
         }
         done += zip_uint64_t(n);
     }
-    zip_source_close(src);
-    crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(out), len);
+    p.crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(at), p.len);
     return true;
 }
 
 bool readStoredPieces(const QString& archive, const QString& name, zip_uint64_t index, const zip_stat_t& st,
                       char* out, QString* error) {
     const size_t threads = std::max(1u, std::thread::hardware_concurrency());
-    const size_t pieces = size_t(std::clamp<zip_uint64_t>(st.size / kMinPieceBytes, 1, threads));
-    const zip_uint64_t each = st.size / pieces;
-    std::vector<uLong> crcs(pieces, 0);
-    std::vector<QString> whys(pieces);
-    std::vector<char> ok(pieces, 0);
-    auto piece = [&](size_t i) {
-        const zip_uint64_t from = i * each, len = i + 1 == pieces ? st.size - from : each;
-        ok[i] = readStoredPiece(archive, index, from, len, out + from, crcs[i], whys[i]);
-    };
-    std::vector<std::thread> pool;
-    for (size_t i = 1; i < pieces; ++i)
-        pool.emplace_back(piece, i);
-    piece(0);
-    for (auto& t : pool)
-        t.join();
-    uLong crc = crcs[0];
-    for (size_t i = 0; i < pieces; ++i) {
-        if (!ok[i]) {
-            setError(error, unreadable(name, whys[i]));
+    const size_t count = size_t(std::clamp<zip_uint64_t>(st.size / kMinPieceBytes, 1, threads));
+    std::vector<StoredPiece> pieces(count);
+    for (size_t i = 0; i < count; ++i) {
+        StoredPiece& p = pieces[i];
+        p.from = i * (st.size / count);
+        p.len = i + 1 == count ? st.size - p.from : st.size / count;
+        if (!openPiece(archive, index, p)) {
+            setError(error, unreadable(name, p.why));
             return false;
         }
-        if (i > 0)
-            crc = crc32_combine64(crc, crcs[i], z_off64_t(i + 1 == pieces ? st.size - i * each : each));
+    }
+    std::vector<char> ok(count, 0);
+    std::vector<std::thread> pool;
+    for (size_t i = 1; i < count; ++i)
+        pool.emplace_back([&, i] { ok[i] = readPiece(pieces[i], out); });
+    ok[0] = readPiece(pieces[0], out);
+    for (auto& t : pool)
+        t.join();
+    uLong crc = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!ok[i]) {
+            setError(error, unreadable(name, pieces[i].why));
+            return false;
+        }
+        crc = i == 0 ? pieces[0].crc : crc32_combine64(crc, pieces[i].crc, z_off64_t(pieces[i].len));
     }
     if ((st.valid & ZIP_STAT_CRC) && crc != uLong(st.crc)) {
         setError(error, unreadable(name, QStringLiteral("CRC error")));
@@ -462,52 +477,47 @@ bool readStoredPieces(const QString& archive, const QString& name, zip_uint64_t 
 
 } // namespace
 
-bool readMemberInto(const QString& archive, const QString& name,
-                    const std::function<char*(qint64 size)>& place, QString* error, qint64 maxBytes,
-                    bool caseInsensitive) {
+namespace {
+
+enum class Read { Failed, Placed, Streamed };
+
+// Reads a member into the memory place gives for its stated size. A member with no size to trust is
+// streamed into `streamed` instead, within the cap, and place is not called.
+Read readSizedOrStreamed(const QString& archive, const QString& name,
+                         const std::function<char*(qint64 size)>& place, QByteArray& streamed, QString* error,
+                         qint64 maxBytes, bool caseInsensitive) {
     ArchivePtr z = openForReading(archive, error);
-    if (!z) return false;
+    if (!z) return Read::Failed;
     const zip_int64_t found = locateMember(z.get(), name, caseInsensitive, error);
-    if (found < 0) return false;
+    if (found < 0) return Read::Failed;
     const auto index = zip_uint64_t(found);
     zip_stat_t st;
     zip_stat_init(&st);
     const bool sized = zip_stat_index(z.get(), index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
                        plausibleSize(st, QFileInfo(archive).size());
-    auto refused = [&] {
-        setError(error, QStringLiteral("Cannot read the member \"%1\": there is no room for it.").arg(name));
-        return false;
-    };
     if (!sized || qint64(st.size) > maxBytes || st.size == 0) {
-        // No size to trust: streamed within the cap, then placed.
-        QByteArray bytes;
-        if (!readIndex(
-                z.get(), index, maxBytes,
-                [&](const char* d, qint64 n) {
-                    bytes.append(d, n);
-                    return true;
-                },
-                error))
-            return false;
-        char* out = place(bytes.size());
-        if (!out) return refused();
-        std::memcpy(out, bytes.constData(), size_t(bytes.size()));
-        return true;
+        const bool ok = readIndex(
+            z.get(), index, maxBytes,
+            [&](const char* d, qint64 n) {
+                streamed.append(d, n);
+                return true;
+            },
+            error);
+        return ok ? Read::Streamed : Read::Failed;
     }
     char* out = place(qint64(st.size));
-    if (!out) return refused();
     const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
     if (st.comp_method == ZIP_CM_STORE && !encrypted && st.size >= kPiecewiseFrom)
-        return readStoredPieces(archive, name, index, st, out, error);
+        return readStoredPieces(archive, name, index, st, out, error) ? Read::Placed : Read::Failed;
     // The stated size, read straight into place; a member longer or shorter than it says is refused.
     std::unique_ptr<zip_file_t, FileCloser> f(zip_fopen_index(z.get(), index, 0));
     if (!f) {
         setError(error, unreadable(name, QString::fromUtf8(zip_strerror(z.get()))));
-        return false;
+        return Read::Failed;
     }
     auto damaged = [&] {
         setError(error, unreadable(name, QString::fromUtf8(zip_error_strerror(zip_file_get_error(f.get())))));
-        return false;
+        return Read::Failed;
     };
     qint64 done = 0;
     while (done < qint64(st.size)) {
@@ -517,21 +527,33 @@ bool readMemberInto(const QString& archive, const QString& name,
     }
     char extra = 0;
     if (zip_fread(f.get(), &extra, 1) != 0) return damaged();
-    return true;
+    return Read::Placed;
+}
+
+} // namespace
+
+bool readMemberInto(const QString& archive, const QString& name,
+                    const std::function<char*(qint64 size)>& place, QString* error, qint64 maxBytes,
+                    bool caseInsensitive) {
+    QByteArray streamed;
+    const Read r = readSizedOrStreamed(archive, name, place, streamed, error, maxBytes, caseInsensitive);
+    if (r == Read::Streamed)
+        std::memcpy(place(streamed.size()), streamed.constData(), size_t(streamed.size()));
+    return r != Read::Failed;
 }
 
 bool readMember(const QString& archive, const QString& name, QByteArray& out, QString* error, qint64 maxBytes,
                 bool caseInsensitive) {
     out.clear();
-    const bool ok = readMemberInto(
-        archive, name,
-        [&](qint64 size) {
-            out.resize(qsizetype(size));
-            return out.data();
-        },
-        error, maxBytes, caseInsensitive);
-    if (!ok) out.clear();
-    return ok;
+    auto place = [&](qint64 size) {
+        out.resize(qsizetype(size));
+        return out.data();
+    };
+    QByteArray streamed;
+    const Read r = readSizedOrStreamed(archive, name, place, streamed, error, maxBytes, caseInsensitive);
+    if (r == Read::Streamed) out = std::move(streamed); // taken whole, not copied
+    if (r == Read::Failed) out.clear();
+    return r != Read::Failed;
 }
 
 } // namespace bd::zip

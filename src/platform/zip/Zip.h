@@ -45,8 +45,8 @@ QStringList memberNames(const QString& archive, QString* error);
 bool readMember(const QString& archive, const QString& name, QByteArray& out, QString* error,
                 qint64 maxBytes = 512ll * 1024 * 1024, bool caseInsensitive = false);
 
-// Reads one member into the memory place(size) gives for its whole size (place may return null to
-// refuse). A large stored member is read in pieces on several threads, its check sum with them.
+// Reads one member into the memory place(size) gives for its whole size. A large stored member is read in
+// pieces on several threads, its check sum with them.
 bool readMemberInto(const QString& archive, const QString& name,
                     const std::function<char*(qint64 size)>& place, QString* error,
                     qint64 maxBytes = 512ll * 1024 * 1024, bool caseInsensitive = false);

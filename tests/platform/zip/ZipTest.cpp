@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -128,4 +129,28 @@ TEST(Zip, LargeStoredMemberIsReadInPiecesAndChecked) {
         EXPECT_TRUE(error.contains("CRC")) << error.toStdString();
         EXPECT_TRUE(back.isEmpty());
     }
+}
+
+// A member whose stated size cannot be true (more than deflate could make of its compressed bytes) is
+// not trusted for an allocation: it is streamed within the cap instead.
+TEST(Zip, MemberWithAnImpossibleStatedSizeIsStreamedWithinTheCap) {
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("lying.cub");
+    const QByteArray text(4000, 'a');
+    QString error;
+    ASSERT_TRUE(zip::packMembers({{"m", text, true}}, archive, &error)) << error.toStdString();
+    QByteArray file = test::readFile(archive);
+    // The central directory's uncompressed size (offset 24 of its entry) claims 10 MB, within the cap.
+    const qsizetype central = file.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    const quint32 claimed = 10u << 20;
+    std::memcpy(file.data() + central + 24, &claimed, 4);
+    ASSERT_TRUE(test::writeFile(archive, file));
+
+    QByteArray back;
+    ASSERT_TRUE(zip::readMember(archive, "m", back, &error)) << error.toStdString();
+    EXPECT_TRUE(back == text);
+    EXPECT_FALSE(zip::readMember(archive, "m", back, &error, 100)); // past the cap while streaming
+    EXPECT_TRUE(error.contains("too large")) << error.toStdString();
+    EXPECT_TRUE(back.isEmpty());
 }
