@@ -553,6 +553,66 @@ TEST(PivotNumberFormat, MasksFollowTheLocale) {
     EXPECT_EQ(maskDecimals("0", en), 0);
 }
 
+// The general number (an empty mask): the shortest text that reads back as the same double, at most 15
+// significant digits; plain sums of two-decimal amounts are the doubles beside the one meant.
+TEST(PivotNumberFormat, TheGeneralNumberIsTheShortestTextOfItsDouble) {
+    const QLocale en(QLocale::English, QLocale::UnitedStates), de(QLocale::German, QLocale::Germany);
+    struct Case {
+        double v;
+        const char* en;
+        const char* de;
+        const char* plain; // numberText
+    };
+    const Case cases[] = {
+        {5756917.31, "5,756,917.31", "5.756.917,31", "5756917.31"},
+        {5756917.310000009, "5,756,917.31000001", "5.756.917,31000001", "5756917.31000001"},
+        {0.1 + 0.2, "0.3", "0,3", "0.3"},
+        {7229.6, "7,229.6", "7.229,6", "7229.6"},
+        {-1234.5, "-1,234.5", "-1.234,5", "-1234.5"},
+        {-0.0, "0", "0", "0"},
+        {100, "100", "100", "100"},
+        {1e14, "100,000,000,000,000", "100.000.000.000.000", "100000000000000"},
+        {123456789012345.0, "123,456,789,012,345", "123.456.789.012.345", "123456789012345"},
+        {1234567890123456.0, "1.23456789012346e+15", "1,23456789012346e+15", "1.23456789012346e+15"},
+        {1e20, "1e+20", "1e+20", "1e+20"},
+        {0.0001, "0.0001", "0,0001", "0.0001"},
+        {0.00001234, "1.234e-05", "1,234e-05", "1.234e-05"},
+        {2.0 / 3.0, "0.666666666666667", "0,666666666666667", "0.666666666666667"},
+        {5e-324, "5e-324", "5e-324", "5e-324"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatNumber(c.v, "", en), c.en);
+        EXPECT_EQ(formatNumber(c.v, "", de), c.de);
+        EXPECT_EQ(numberText(c.v), c.plain);
+    }
+    // Every double has a text of its own with 17 digits at most.
+    for (const double v : {0.1 + 0.2, 5756917.310000009, 1.0 / 3.0, -2.5e-300, 1.7976931348623157e308})
+        EXPECT_EQ(numberText(v, 17).toDouble(), v) << numberText(v, 17).toStdString();
+    EXPECT_EQ(numberText(0.1 + 0.2, 17), "0.30000000000000004");
+    EXPECT_EQ(formatNumber(std::nan(""), "", en), "");
+    EXPECT_EQ(numberText(INFINITY), "");
+}
+
+// The example's amounts by region and in total, as the general number shows them: the totals are
+// python's exact decimal sums of the column.
+TEST(PivotTable, TheExampleAmountsAddUpToTheirDecimalTotals) {
+    const QString file = bd::test::sourceDir() + "/resources/Example.sqlite";
+    PivotTable t;
+    t.setConnectionString("Provider=SQLite;Data Source=" + file);
+    t.setRecordSource("SELECT Region, Amount FROM Sales");
+    t.addField("Region", "Region", PageArea)->setOrientation(RowArea);
+    t.addField("Amount", "Amount", DataArea);
+    ASSERT_TRUE(t.setAfterSql(true)) << t.lastError().toStdString();
+    const std::map<QString, QString> want = {{"Central", "1,316,964.27"}, {"East", "1,061,017.32"},
+                                             {"North", "1,193,959.68"},   {"South", "1,058,216.31"},
+                                             {"West", "1,126,759.73"},    {"Grand Total", "5,756,917.31"}};
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    ASSERT_EQ(t.resultRows(), int(want.size()));
+    for (int r = 0; r < t.resultRows(); ++r)
+        EXPECT_EQ(formatNumber(t.cellValue(r, 0).toDouble(), "", en), want.at(t.rowHeaderText(r, 0)))
+            << t.rowHeaderText(r, 0).toStdString();
+}
+
 TEST(PivotTable, LargeResultScrollsToItsLastRow) {
     ColumnarResult r;
     ColumnData id, v;

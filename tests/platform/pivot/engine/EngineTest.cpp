@@ -483,3 +483,102 @@ TEST(PivotFormula, ParsesAndEvaluates) {
         EXPECT_FALSE(err.empty()) << b;
     }
 }
+
+// Two-decimal amounts (as a database hands them over: the doubles nearest to their decimal texts)
+// summed by group, by subtotal and in total, on every path the engine may take: each sum is the double
+// nearest to the exact decimal total, which integer cents give independently.
+TEST(PivotEngine, SumsOfTwoDecimalAmountsAreTheNearestDoubleToTheirTrueTotal) {
+    auto decimalText = [](int64_t cents) {
+        const int64_t a = cents < 0 ? -cents : cents;
+        std::string s = std::to_string(a / 100) + "." + std::to_string(100 + a % 100).substr(1);
+        return cents < 0 ? "-" + s : s;
+    };
+    auto nearest = [](const std::string& text) {
+        double v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        return v;
+    };
+    struct Case {
+        const char* name;
+        size_t rows;
+        int threads;
+        uint64_t denseLimit;
+    } cases[] = {
+        {"3,000 amounts", 3000, 1, uint64_t(1) << 24},
+        {"per-thread copies", 400000, 4, uint64_t(1) << 24},
+        {"open addressing", 400000, 4, 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::mt19937_64 rng(k.rows);
+        auto data = std::make_shared<ColumnarResult>();
+        data->rowCount = k.rows;
+        ColumnData group = textCol("group"), sub = textCol("sub"), amount;
+        amount.name = "amount", amount.kind = ColumnKind::Real;
+        std::map<std::string, int64_t> centsOf; // "" the grand total, "g" a group, "g/s" a finest cell
+        for (size_t i = 0; i < k.rows; ++i) {
+            const std::string g = "G" + std::to_string(rng() % 3), s = "S" + std::to_string(rng() % 5);
+            // mostly small sales, a few large ones, some refunds
+            int64_t cents = int64_t(rng() % 500000) + 1;
+            if (rng() % 50 == 0) cents *= 1000;
+            if (rng() % 20 == 0) cents = -cents;
+            pushText(group, g, false);
+            pushText(sub, s, false);
+            amount.reals.push_back(nearest(decimalText(cents)));
+            centsOf[""] += cents, centsOf[g] += cents, centsOf[g + "/" + s] += cents;
+        }
+        data->columns = {group, sub, amount};
+        Engine e;
+        e.setData(data);
+        e.setMaxThreads(k.threads);
+        e.setDenseLimit(k.denseLimit);
+        PivotDefinition s;
+        s.rows = {{0}, {1}};
+        s.data = {{2, Agg::Sum, nullptr}, {2, Agg::StDev, nullptr}};
+        auto res = e.compute(s);
+        ASSERT_TRUE(res);
+        int checked = 0;
+        for (int r = 0; r < res->rowCount(); ++r) {
+            const std::string g = res->rowLabel(r, 0), sb = res->rowLabel(r, 1);
+            const std::string key = g == "Grand Total"      ? std::string()
+                                    : g.ends_with(" Total") ? g.substr(0, g.size() - 6)
+                                                            : g + "/" + sb;
+            ASSERT_TRUE(centsOf.count(key)) << key;
+            const std::string want = decimalText(centsOf[key]);
+            EXPECT_EQ(res->value(r, 0), nearest(want)) << key << " should be " << want;
+            ++checked;
+        }
+        EXPECT_EQ(checked, 3 * 5 + 3 + 1);
+    }
+}
+
+// Numbers far from zero with a small spread (times in seconds, say): the spread, the sum and the mean
+// keep their digits whichever way the cells are gathered.
+TEST(PivotEngine, TheSpreadOfLargeNumbersKeepsItsDigits) {
+    const size_t n = 600000;
+    auto data = std::make_shared<ColumnarResult>();
+    data->rowCount = n;
+    ColumnData group = textCol("group"), x;
+    x.name = "x", x.kind = ColumnKind::Real;
+    for (size_t i = 0; i < n; ++i) {
+        pushText(group, i % 3 ? "A" : "B", false);
+        x.reals.push_back(1e9 + double(i % 2)); // 1e9 and 1e9 + 1 in turn: variance 1/4 in each half
+    }
+    data->columns = {group, x};
+    for (const int threads : {1, 4}) {
+        Engine e;
+        e.setData(data);
+        e.setMaxThreads(threads);
+        PivotDefinition s;
+        s.rows = {{0}};
+        s.data = {{1, Agg::VarP, nullptr}, {1, Agg::Sum, nullptr}, {1, Agg::Avg, nullptr}};
+        auto res = e.compute(s);
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->rowLabel(2, 0), "Grand Total");
+        // B holds the rows i % 3 == 0: as many odd as even i
+        EXPECT_NEAR(*res->value(1, 0), 0.25, 1e-12);
+        EXPECT_NEAR(*res->value(2, 0), 0.25, 1e-12);
+        EXPECT_EQ(*res->value(2, 1), 1e9 * double(n) + double(n / 2));
+        EXPECT_EQ(*res->value(2, 2), 1e9 + 0.5);
+    }
+}
