@@ -2,6 +2,7 @@
 // printing and the events of the widget.
 #include "platform/pivot/PivotTable.h"
 #include "common/TestSupport.h"
+#include "platform/os/Machine.h"
 #include "platform/pivot/NumberFormat.h"
 
 #include <QApplication>
@@ -199,6 +200,74 @@ TEST(PivotTable, CalculatedFieldsCountFieldAndFormulaErrors) {
     EXPECT_TRUE(t.cellValue(0, 0).isValid()); // the other fields still show
     calc->setFormula("amount * unknownField");
     EXPECT_FALSE(t.recalculate());
+}
+
+// Formulas that cannot be computed say why, by the field's caption; the others still show. The
+// problems are raised once per new set, whatever re-pivots.
+TEST(PivotTable, CyclesAndMissingFieldsOfFormulasAreNamed) {
+    PivotTable t;
+    t.setData(sales());
+    t.addField("region", "Region", 4)->setOrientation(RowArea);
+    t.addField("qty", "QTY", 3);
+    PivotField* cyc1 = t.addField("CYC1", "CYC1", 3);
+    cyc1->setFormula("CYC2 + 1");
+    t.addField("CYC2", "CYC2", 3)->setFormula("[CYC1] + 1");
+    t.addField("SELF", "Self", 3)->setFormula("SELF * 2");
+    t.addField("USER", "User", 3)->setFormula("CYC1 + QTY");
+    t.addField("DOUBLE", "Double", 3)->setFormula("QTY * 2");
+    QSignalSpy found(&t, &PivotTable::problemsFound);
+    EXPECT_FALSE(t.recalculate());
+    EXPECT_EQ(t.lastError(), "Calculated field 'CYC1': its formula leads back to itself through CYC2.\n"
+                             "Calculated field 'CYC2': its formula leads back to itself through CYC1.\n"
+                             "Calculated field 'Self': its formula uses the field itself.\n"
+                             "Calculated field 'User': it uses CYC1, which cannot be computed.");
+    EXPECT_EQ(found.count(), 1);
+    for (int c = 1; c <= 4; ++c)
+        EXPECT_FALSE(t.cellValue(0, c).isValid()) << c;
+    EXPECT_EQ(t.cellValue(0, 5).toDouble(), 2 * t.cellValue(0, 0).toDouble());
+
+    // The same problems again: not raised again until they change.
+    t.recalculate();
+    EXPECT_EQ(found.count(), 2);
+    t.setProblemsReported();
+    t.fields().item("Region")->setLabelOrder(1);
+    t.recalculate();
+    EXPECT_EQ(found.count(), 2);
+
+    // QTY leaves the data area: the fields over it name it.
+    t.removeField("CYC1");
+    t.removeField("CYC2");
+    t.removeField("SELF");
+    t.removeField("qty");
+    EXPECT_FALSE(t.recalculate());
+    EXPECT_EQ(t.lastError(), "Calculated field 'User': Unknown field 'CYC1' in the formula.\n"
+                             "Calculated field 'Double': Unknown field 'QTY' in the formula.");
+    EXPECT_EQ(found.count(), 3);
+    // Sound again, then broken again: told again.
+    t.removeField("USER");
+    t.fields().item("DOUBLE")->setFormula("2 * 2");
+    EXPECT_TRUE(t.recalculate());
+    t.fields().item("DOUBLE")->setFormula("QTY * 2");
+    t.recalculate();
+    EXPECT_EQ(found.count(), 4);
+}
+
+// Numbers in formulas take the locale's decimal comma where it has one; elsewhere "0,5" is no number.
+TEST(PivotTable, FormulaNumbersFollowTheDecimalSeparator) {
+    PivotTable t;
+    t.setData(sales());
+    t.addField("qty", "qty", 3);
+    PivotField* half = t.addField("HALF", "Half", 3);
+    half->setFormula("qty * 0,5");
+    for (const char* sep : {",", "."}) {
+        bd::os::setDecimalSeparatorOverride(QString(sep));
+        const bool ok = t.recalculate();
+        EXPECT_EQ(ok, *sep == ',') << t.lastError().toStdString();
+        if (ok) {
+            EXPECT_EQ(t.cellValue(0, 1).toDouble(), t.cellValue(0, 0).toDouble() / 2);
+        }
+    }
+    bd::os::setDecimalSeparatorOverride(std::nullopt);
 }
 
 TEST(PivotTable, SumsMatchSqliteGroupBy) {

@@ -460,28 +460,84 @@ TEST(PivotEngine, DateLabelsAndNumericOrder) {
 
 TEST(PivotFormula, ParsesAndEvaluates) {
     auto resolve = [](const std::string& n) {
-        return n == "Net Sales" ? 0 : n == "qty" ? 1 : n == "a-b" ? 2 : -1;
+        const char* names[] = {"Net Sales", "qty", "a-b", "2024", "2023", "Sales (EUR)", "x y", "inf", "a]b"};
+        for (int i = 0; i < int(std::size(names)); ++i)
+            if (n == names[i]) return i;
+        return -1;
     };
-    auto vals = [](int i) -> std::optional<double> { return std::vector<double>{10, 4, 0}[i]; };
+    auto vals = [](int i) -> std::optional<double> {
+        return std::vector<double>{10, 4, 0, 50, 30, 8, 2, 7, 3}[size_t(i)];
+    };
     struct Case {
         const char* text;
         std::optional<double> want;
+        bool decimalComma = false;
     };
-    const Case ok[] = {{"Net Sales / qty", 2.5},      {"-qty ^ 2", -16},    {"2 ^ 3 ^ 2", 512},
-                       {"(Net Sales + qty) * 2", 28}, {"[a-b] + 1", 1},     {"qty / [a-b]", std::nullopt},
-                       {"1.5e1 - - 5", 20},           {"  Net Sales  ", 10}};
+    const Case ok[] = {
+        {"Net Sales / qty", 2.5},
+        {"-qty ^ 2", -16},
+        {"2 ^ 3 ^ 2", 512},
+        {"(Net Sales + qty) * 2", 28},
+        {"[a-b] + 1", 1},
+        {"qty / [a-b]", std::nullopt},
+        {"1.5e1 - - 5", 20},
+        {"  Net Sales  ", 10},
+        {"[2024]-[2023]", 20}, // names that look like numbers
+        {"2024-2023", 1},      // numbers
+        {"[Sales (EUR)] * [x y]", 16},
+        {"x y + inf", 9}, // "inf" is a name like any other
+        {"[a]]b] * 2", 6},
+        {"qty * 1e-3", 0.004},
+        {"qty*2.5E+1", 100},
+        {"qty * .5", 2},
+        {"qty * 0,5", 2, true},
+        {"qty * 1,5e1", 60, true},
+        {"qty * 0.5", 2, true},
+    };
     for (const auto& c : ok) {
         std::string err;
-        auto f = Formula::parse(c.text, resolve, &err);
+        auto f = Formula::parse(c.text, resolve, &err, c.decimalComma);
         ASSERT_TRUE(f) << c.text << ": " << err;
         EXPECT_EQ(f->eval(vals), c.want) << c.text;
     }
-    const char* bad[] = {"", "qty +", "(qty", "qty)", "unknown * 2", "[qty", "qty ] 1", "* qty", "qty qty2"};
-    for (const char* b : bad) {
+    struct Bad {
+        const char* text;
+        const char* error;
+        bool decimalComma = false;
+    };
+    const Bad bad[] = {
+        {"", "The formula is empty."},
+        {"qty +", "The formula ends too early."},
+        {"(qty", "Missing ')' in the formula."},
+        {"qty)", "Unexpected text after the end of the formula."},
+        {"unknown * 2", "Unknown field 'unknown' in the formula."},
+        {"[qty", "Missing ']' in the formula."},
+        {"qty ] 1", "Unexpected ']' in the formula."},
+        {"* qty", "Unexpected '*' in the formula."},
+        {"qty qty2", "Unknown field 'qty qty2' in the formula."},
+        {"nan * qty", "Unknown field 'nan' in the formula."},
+        {"qty * 1e309", "The number 1e309 is out of range."},
+        {"qty * 0,5", "Unknown field '0,5' in the formula."}, // where "," groups thousands
+        {"qty * 1e", "Unknown field '1e' in the formula."},
+    };
+    for (const Bad& b : bad) {
         std::string err;
-        EXPECT_FALSE(Formula::parse(b, resolve, &err)) << b;
-        EXPECT_FALSE(err.empty()) << b;
+        EXPECT_FALSE(Formula::parse(b.text, resolve, &err, b.decimalComma)) << b.text;
+        EXPECT_EQ(err, b.error) << b.text;
     }
+    const std::pair<const char*, const char*> quoted[] = {
+        {"AMOUNT", "AMOUNT"},
+        {"Net_Sales2", "Net_Sales2"},
+        {"Ñandú", "Ñandú"},
+        {"2024", "[2024]"},
+        {"Net-Sales", "[Net-Sales]"},
+        {"Sales (EUR)", "[Sales (EUR)]"},
+        {"x y", "[x y]"},
+        {"a]b", "[a]]b]"},
+        {"", "[]"},
+    };
+    for (const auto& [name, want] : quoted)
+        EXPECT_EQ(Formula::quoteName(name), want);
 }
 
 // Two-decimal amounts (as a database hands them over: the doubles nearest to their decimal texts)
