@@ -400,6 +400,16 @@ bool ImportWriter::fillParallel(const TableSchema& table, const ChunkExists& exi
     return ok;
 }
 
+void ImportWriter::addUnavailable(const QString& name, const QString& why) {
+    // A view of a table named by the reason: SQLite's "no such table" then says it.
+    if (exec("CREATE VIEW main." + quoteName(name) + " AS SELECT * FROM " + quoteName(why), nullptr))
+        names_ << name.toUpper();
+}
+
+size_t ImportWriter::maxColumns() const {
+    return size_t(sqlite3_limit(db_, SQLITE_LIMIT_COLUMN, -1));
+}
+
 bool ImportWriter::dropTable(const QString& name) {
     names_.removeAll(name.toUpper());
     return exec("DROP TABLE main." + quoteName(name), nullptr);
