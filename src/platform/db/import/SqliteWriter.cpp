@@ -1,5 +1,7 @@
 #include "platform/db/import/SqliteWriter.h"
 
+#include "platform/db/SqliteOptions.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -57,6 +59,7 @@ sqlite3* openBuffer(QString* error) {
         sqlite3_close(db);
         return nullptr;
     }
+    noQuotedTexts(db);
     sqlite3_int64 limit = kMaxDatabaseBytes;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_SIZE_LIMIT, &limit);
     const QByteArray pragmas = "PRAGMA page_size = " + QByteArray::number(kPageSize) +

@@ -236,7 +236,7 @@ struct Workbook {
     int codePage = kWindows1252;
     std::vector<uint16_t> xfFormat;  // number format of each cell style
     QHash<int, QString> formatCodes; // the workbook's own number formats
-    std::vector<bool> xfIsDate;
+    std::vector<DateFormat> xfDates;
     std::vector<std::string> shared; // the shared texts, as UTF-8
     std::vector<SheetEntry> sheets;
     std::optional<QStringDecoder> codePageDecoder;
@@ -352,8 +352,8 @@ bool readGlobals(const std::vector<uint8_t>& s, Workbook& wb, QString* why) {
     }
     for (const uint16_t f : wb.xfFormat) {
         const auto custom = wb.formatCodes.constFind(f);
-        wb.xfIsDate.push_back(custom != wb.formatCodes.constEnd() ? isDateFormatCode(*custom)
-                                                                  : isBuiltinDateFormat(f));
+        wb.xfDates.push_back(custom != wb.formatCodes.constEnd() ? dateFormatOfCode(*custom)
+                                                                 : dateFormatOfBuiltin(f));
     }
     return true;
 }
@@ -436,10 +436,10 @@ private:
     }
 
     void number(const uint8_t* body, uint16_t col, uint16_t xf, double v) {
-        const bool date = xf < wb_.xfIsDate.size() && wb_.xfIsDate[xf];
-        Cell& c = add(body, date ? Cell::Date : Cell::Number);
+        const DateFormat format = xf < wb_.xfDates.size() ? wb_.xfDates[xf] : DateFormat::None;
+        Cell& c = add(body, format != DateFormat::None ? Cell::Date : Cell::Number);
         c.col = col;
-        c.value = date ? fromDateSystem(v, wb_.date1904) : v;
+        c.value = fromDateSystem(v, format, wb_.date1904);
     }
 
     void text(const uint8_t* body, const std::string& t) {

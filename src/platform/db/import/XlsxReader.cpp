@@ -133,10 +133,10 @@ struct SharedStrings {
 // ---- sheets -------------------------------------------------------------------------------------
 
 struct SheetParser {
-    SheetParser(SheetTable& t, const std::vector<bool>& dates, bool in1904)
-        : table(t), xfIsDate(dates), date1904(in1904) {}
+    SheetParser(SheetTable& t, const std::vector<DateFormat>& dates, bool in1904)
+        : table(t), xfDates(dates), date1904(in1904) {}
     SheetTable& table;
-    const std::vector<bool>& xfIsDate;
+    const std::vector<DateFormat>& xfDates;
     bool date1904 = false;
 
     size_t nextRow = 0, nextCol = 0, col = 0;
@@ -233,9 +233,10 @@ struct SheetParser {
                 table.text(col, value.data(), value.size());
                 return;
             }
-            const bool isDate = style >= 0 && size_t(style) < xfIsDate.size() && xfIsDate[size_t(style)];
-            if (isDate)
-                table.date(col, fromDateSystem(v, date1904));
+            const DateFormat format =
+                style >= 0 && size_t(style) < xfDates.size() ? xfDates[size_t(style)] : DateFormat::None;
+            if (format != DateFormat::None)
+                table.date(col, fromDateSystem(v, format, date1904));
             else
                 table.number(col, v);
         }
@@ -271,26 +272,26 @@ QHash<QString, QString> relationshipTargets(const QByteArray& rels) {
 }
 
 // For each cell style (cellXfs), whether its number format shows a date.
-std::vector<bool> dateStyles(const QByteArray& styles) {
-    QHash<int, bool> customDate;
-    std::vector<bool> xfIsDate;
+std::vector<DateFormat> dateStyles(const QByteArray& styles) {
+    QHash<int, DateFormat> customDate;
+    std::vector<DateFormat> xfDates;
     bool inCellXfs = false;
     for (QXmlStreamReader x(styles); !x.atEnd();) {
         const auto tok = x.readNext();
         if (tok == QXmlStreamReader::StartElement) {
             if (x.name() == QLatin1String("numFmt"))
-                customDate.insert(attr(x, "numFmtId").toInt(), isDateFormatCode(attr(x, "formatCode")));
+                customDate.insert(attr(x, "numFmtId").toInt(), dateFormatOfCode(attr(x, "formatCode")));
             else if (x.name() == QLatin1String("cellXfs"))
                 inCellXfs = true;
             else if (inCellXfs && x.name() == QLatin1String("xf")) {
                 const int id = attr(x, "numFmtId").toInt();
-                xfIsDate.push_back(customDate.contains(id) ? customDate.value(id) : isBuiltinDateFormat(id));
+                xfDates.push_back(customDate.contains(id) ? customDate.value(id) : dateFormatOfBuiltin(id));
             }
         } else if (tok == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
         }
     }
-    return xfIsDate;
+    return xfDates;
 }
 
 } // namespace
@@ -312,7 +313,7 @@ bool importXlsx(const QString& path, bool header, ImportWriter& writer, QString*
     QList<QPair<QString, QString>> sheets; // name, relationship id
     readWorkbook(workbook, &date1904, &sheets);
     const QHash<QString, QString> targets = relationshipTargets(rels);
-    const std::vector<bool> xfIsDate = dateStyles(styles);
+    const std::vector<DateFormat> xfDates = dateStyles(styles);
 
     SharedStrings shared;
     if (bd::zip::memberNames(path, nullptr).contains("xl/sharedStrings.xml", Qt::CaseInsensitive)) {
@@ -331,7 +332,7 @@ bool importXlsx(const QString& path, bool header, ImportWriter& writer, QString*
         if (writer.hasTable(table)) continue;
         SheetTable cells;
         cells.setSharedTexts(&shared.texts);
-        SheetParser sheet(cells, xfIsDate, date1904);
+        SheetParser sheet(cells, xfDates, date1904);
         ExpatParser x;
         XML_SetUserData(x.p, &sheet);
         XML_SetElementHandler(x.p, &SheetParser::start, &SheetParser::end);
