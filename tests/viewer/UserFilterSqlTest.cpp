@@ -471,7 +471,10 @@ TEST(AplicarFiltro, RowsWithoutValuesLeaveTheGroupsAsTheyWere) {
          {{"P", "Laptop", 'b', ""}, {"R", "North", 'b', "Or"}, {"R", "", 'o', ""}},
          "P = 'Laptop' And (R = 'North' )"},
         {"empty first row after an earlier And row, then another filter",
-         {{"P", "Laptop", 'b', ""}, {"R", "", 'b', "Or"}, {"R", "North", 'o', "Or"}, {"R", "East", 'o', ""},
+         {{"P", "Laptop", 'b', ""},
+          {"R", "", 'b', "Or"},
+          {"R", "North", 'o', "Or"},
+          {"R", "East", 'o', ""},
           {"S", "Ana", 'b', ""}},
          "P = 'Laptop' And (R = 'North' Or R = 'East' ) And S = 'Ana'"},
         {"a group with no value at all goes with its connector",
@@ -569,7 +572,8 @@ TEST(AplicarFiltro, AnAggregatesAliasIsFilteredOverTheResult) {
             QVector<Row> rows;
             QStringList regions;
         } cases[] = {
-            {"select region, sum(amount) as total from s group by region", {num("total", ">", "6")},
+            {"select region, sum(amount) as total from s group by region",
+             {num("total", ">", "6")},
              {"North", "South"}},
             {"select region, count(*) as n from s where amount < 10 group by region order by 2 desc",
              {num("n", "=", "3")},

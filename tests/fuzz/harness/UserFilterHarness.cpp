@@ -185,8 +185,7 @@ Literal checkLiteral(Db& db, const Value& v) {
                 "a number literal keeps the sign");
     } else if (v.cls == "ISDATE") {
         // One blank between date and time, also under the designer's time pattern " HH:MM:SS".
-        static const QRegularExpression iso(
-            QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"));
+        static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"));
         require(l.type == "text" && iso.match(l.text).hasMatch(), "a date value is a date literal");
         // The year as written: whole, or its last two digits.
         const int year = l.text.left(4).toInt();
