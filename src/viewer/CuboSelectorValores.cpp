@@ -124,7 +124,7 @@ void Cubo::ShowValueSelector(int row) {
         if (field.isEmpty()) field = g.text(ColUsrCampo, row);
         r = pickNumber(s, field, Vcampos);
     } else if (s.typeClass == "ISTEXT" || s.typeClass == "ISMEMO") {
-        r = pickText(s, g.cellTag(ColUsrParentesis, row), VinsCube);
+        r = pickText(s, ValuesQueryOf(row), VinsCube);
     } else if (s.typeClass == "ISDATE") {
         r = pickDate(s);
     } else {
@@ -133,8 +133,5 @@ void Cubo::ShowValueSelector(int row) {
     if (!self || !r.accepted || !spUsrFil || row > spUsrFil->maxRows()) return;
     spUsrFil->setTypeButtonText(ColUsrDesde, row, r.from);
     if (s.between) spUsrFil->setTypeButtonText(ColUsrHasta, row, r.to);
-    if (Vcampos) {
-        bool fromFilters = true;
-        Vcampos->Refrescar(&fromFilters);
-    }
+    userFiltersEdited();
 }
