@@ -220,7 +220,7 @@ void Cubo::ShowValueSelector(int row) {
     if (s.typeClass == "ISNUMERIC") {
         r = pickNumber(s, field, Vcampos, dataSpan(DC->data().get(), field));
     } else if (s.typeClass == "ISTEXT" || s.typeClass == "ISMEMO") {
-        r = pickText(s, g.cellTag(ColUsrParentesis, row), VinsCube);
+        r = pickText(s, ValuesQueryOf(row), VinsCube);
     } else if (s.typeClass == "ISDATE") {
         r = pickDate(s, dataSpan(DC->data().get(), field));
     } else {
@@ -229,8 +229,5 @@ void Cubo::ShowValueSelector(int row) {
     if (!self || !r.accepted || !spUsrFil || row > spUsrFil->maxRows()) return;
     spUsrFil->setTypeButtonText(ColUsrDesde, row, r.from);
     if (s.between) spUsrFil->setTypeButtonText(ColUsrHasta, row, r.to);
-    if (Vcampos) {
-        bool fromFilters = true;
-        Vcampos->Refrescar(&fromFilters);
-    }
+    userFiltersEdited();
 }

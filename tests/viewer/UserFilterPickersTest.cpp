@@ -122,6 +122,33 @@ TEST_F(UserFilters, ATextValuePickedFromTheListFiltersThePivot) {
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
 }
 
+// An Or row offers the same values as its base row: copied by "+", and taken from the base row by an
+// Or row of a cube saved before it carried them.
+TEST_F(UserFilters, AnOrRowsTextPickerListsTheBaseRowsValues) {
+    g().setTypeButtonText(Cubo::ColUsrDesde, 1, "North");
+    press(Cubo::ColUsrAgregarOr);
+    ASSERT_EQ(g().cellType(Cubo::ColUsrAgregarOr, 2), bd::grid::TypePlain);
+    EXPECT_EQ(g().cellTag(Cubo::ColUsrParentesis, 2), g().cellTag(Cubo::ColUsrParentesis, 1));
+    for (bool ownQuery : {true, false}) {
+        SCOPED_TRACE(ownQuery ? "copied" : "the base row's");
+        if (!ownQuery) g().setCellTag(Cubo::ColUsrParentesis, 2, QString());
+        QStringList lista;
+        os::ScopedDialogHandler handler([&](QDialog* d) {
+            auto* f = qobject_cast<frmSelectText*>(d);
+            if (!f) return int(QDialog::Rejected);
+            lista = items(f->FText);
+            f->FText->setCurrentIndex(f->FText->findText(ownQuery ? "South" : "East"));
+            f->cmdAceptar->click();
+            return int(QDialog::Accepted);
+        });
+        emit g().buttonClicked(Cubo::ColUsrDesde, 2, 0);
+        EXPECT_EQ(lista, QStringList({"Central", "East", "North", "South", "West"}));
+        EXPECT_TRUE(refreshed());
+        EXPECT_NEAR(totalAmount(), sumOf("Region IN (?, ?)", {"North", ownQuery ? "South" : "East"}), 0.005);
+    }
+    EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
+}
+
 TEST_F(UserFilters, APickerClosedWithoutOkChangesNothing) {
     const double antes = totalAmount();
     for (int col : {Cubo::ColUsrDesde, Cubo::ColUsrHasta}) {
