@@ -3,10 +3,12 @@
 #include "platform/db/FileImport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
+#include "platform/db/OfficeFiles.h"
 #include "platform/db/import/MdbCatalogCheck.h"
 #include "platform/os/Process.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -381,4 +383,110 @@ TEST(FileImport, ColumnTypesAndEncodingComeFromTheWholeFileNotItsStart) {
         EXPECT_EQ(n.rows[0][0].toInt(), kRows) << k.what;
         EXPECT_EQ(n.rows[0][1].toLongLong(), qint64(kRows / 50) * (49 * 50 / 2)) << k.what;
     }
+}
+
+namespace {
+
+QString shown(const QVariant& v) {
+    if (v.isNull()) return "NULL";
+    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    if (v.metaType().id() == QMetaType::QDate) return v.toDate().toString("yyyy-MM-dd");
+    return v.toString();
+}
+
+// Column types and rows as texts ("type,type" and "a|b" per row).
+QStringList typesAndRows(const Result& r) {
+    QStringList types, out;
+    for (const auto& f : r.fields)
+        types << QString::number(f.type);
+    out << types.join(',');
+    for (const auto& row : r.rows) {
+        QStringList cells;
+        for (const auto& v : row)
+            cells << shown(v);
+        out << cells.join('|');
+    }
+    return out;
+}
+
+} // namespace
+
+// Values of text files as other programs write them: codes keep their zeros, dates written year first
+// with "/" are dates, day and month in numbers stay texts unless the locale says their order.
+TEST(FileImport, TextValuesAreReadAsTheirWritersMeantThem) {
+    const struct {
+        const char* what;
+        QByteArray text;
+        const char* locale; // QLocale's default for the import; nullptr: the C locale
+        QStringList expected;
+    } cases[] = {
+        {"codes with leading zeros",
+         "Zip,Id,Amount\n00501,09005,0.5\n10001,12,-0\n",
+         nullptr,
+         {"200,200,5", "00501|09005|0.5", "10001|12|0"}},
+        {"year-first dates with a time",
+         "When,Day\n2015/01/01 01:00:00,2024/2/29\n2024/12/31 23:59:59,2024/03/01\n",
+         nullptr,
+         {"7,7", "2015-01-01 01:00:00|2024-02-29", "2024-12-31 23:59:59|2024-03-01"}},
+        {"month names", "When\nJan 1 2000\n31-Dec-1999\n", nullptr, {"7", "2000-01-01", "1999-12-31"}},
+        {"day and month in numbers, no locale order",
+         "When\n01/02/2024\n13/02/2024\n",
+         nullptr,
+         {"200", "01/02/2024", "13/02/2024"}},
+        {"day and month in numbers, a day-first locale",
+         "When\n01/02/2024\n13/02/2024 08:00\n",
+         "de_DE",
+         {"7", "2024-02-01", "2024-02-13 08:00:00"}},
+        {"day and month in numbers, a month-first locale",
+         "When\n01/02/2024\n12/31/2024\n",
+         "en_US",
+         {"7", "2024-01-02", "2024-12-31"}},
+    };
+    for (const auto& k : cases) {
+        QTemporaryDir dir;
+        const QString f = dir.filePath("t.csv");
+        ASSERT_TRUE(bd::test::writeFile(f, k.text));
+        QLocale::setDefault(k.locale ? QLocale(k.locale) : QLocale::c());
+        const Result r = query(csvConnection(f), "SELECT * FROM [t.csv]");
+        QLocale::setDefault(QLocale::c());
+        EXPECT_EQ(typesAndRows(r), k.expected) << k.what << " " << r.error.toStdString();
+    }
+}
+
+// "Unicode text" as LibreOffice saves it (UTF-16 with a byte-order mark, tab-delimited), alone and in a
+// folder of other text files; a file of the folder that cannot be imported is left out with its name.
+TEST(FileImport, UnicodeTextIsDecodedAndOneBadFileOfAFolderLeavesTheOthers) {
+    if (bd::dbtest::soffice().isEmpty()) GTEST_SKIP() << "LibreOffice is missing";
+    QTemporaryDir dir;
+    const QString source = dir.filePath("unicode.fods");
+    using namespace bd::dbtest;
+    ASSERT_TRUE(bd::test::writeFile(
+        source, flatSpreadsheet({{"Data",
+                                  {{odfText("Name"), odfText("Amount")},
+                                   {odfText(QString::fromUtf8("José € 😀")), odfNumber(12.5)},
+                                   {odfText(QString::fromUtf8("Ñandú, \"quoted\"")), odfNumber(-3)}},
+                                  0}})));
+    const QString folder = dir.filePath("texts");
+    QDir().mkpath(folder);
+    QString error;
+    const QStringList made =
+        convertWithLibreOffice({source}, "txt:Text - txt - csv (StarCalc):9,34,65535", folder, &error);
+    ASSERT_EQ(made.size(), 1) << error.toStdString();
+    ASSERT_EQ(bd::test::readFile(made[0]).left(2), QByteArray("\xFF\xFE"));
+    QByteArray wide = "A0";
+    for (int i = 1; i < 2100; ++i)
+        wide += ",A" + QByteArray::number(i);
+    ASSERT_TRUE(bd::test::writeFile(folder + "/wide.csv", wide + '\n' + QByteArray(2099, ',') + "1\n"));
+    ASSERT_TRUE(bd::test::writeFile(folder + "/plain.csv", "X\n7\n"));
+    const QStringList expected = {"200,5", QString::fromUtf8("José € 😀|12.5"),
+                                  QString::fromUtf8("Ñandú, \"quoted\"|-3")};
+    for (const QString& source : {made[0], folder}) {
+        const Result r = query(csvConnection(source), "SELECT Name, Amount FROM [unicode.txt]");
+        EXPECT_EQ(typesAndRows(r), expected) << source.toStdString() << " " << r.error.toStdString();
+    }
+    EXPECT_EQ(typesAndRows(query(csvConnection(folder), "SELECT X FROM [plain.csv]")),
+              QStringList({"3", "7"}));
+    const Result r = query(csvConnection(folder), "SELECT * FROM [wide.csv]");
+    EXPECT_TRUE(r.error.contains("wide.csv") && r.error.contains("too many columns"))
+        << r.error.toStdString();
 }
