@@ -420,6 +420,8 @@ private:
     bool engineAdopted_ = false;  // the last engine change from code adopted the boxes as they were
     QString previousEngine_;
     QString dialogEngine_; // the engine name of the kind chosen in the last data-link dialog
+    // Places the shown hint balloon above the field grid.
+    void placeBalloon();
     CBalloonToolTip balloon_;
     bd::os::Timer* dialogTimer_ = nullptr; // serves the connection dialog after activation
 };
