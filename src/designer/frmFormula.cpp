@@ -1,6 +1,7 @@
 #include "designer/frmFormula.h"
 
 #include "designer/Campos.h"
+#include "platform/pivot/NumberFormat.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -26,6 +27,7 @@ frmFormula::frmFormula(QWidget* parent) : QDialog(parent) {
     txtId = named(new QLineEdit(this), "txtId", "Calculation_1");
     txtCaption = named(new QLineEdit(this), "txtCaption", "Calculation 1");
     txtFormat = named(new QLineEdit(this), "txtFormat", "");
+    txtFormat->setMaxLength(int(bd::pivot::kMaxNumberFormatChars));
     txtFormula = named(new QLineEdit(this), "txtFormula", "");
     lstAvailFields = new QListWidget(this);
     lstAvailFields->setObjectName("lstAvailFields");

@@ -821,7 +821,8 @@ TEST_F(CubeFile, SavedDataOpensWithTheSameCellsInEitherForm) {
         EXPECT_FALSE(w.v->Abrir(home.path("bad.cub")));
         ASSERT_EQ(prompts->prompts.size(), 1);
         EXPECT_EQ(prompts->prompts[0].title, "Error opening file");
-        EXPECT_EQ(prompts->prompts[0].text, "The member temp.cub is damaged: the stored data is damaged.");
+        EXPECT_EQ(prompts->prompts[0].text,
+                  "The member temp.cub cannot be opened: the stored data is damaged.");
         EXPECT_EQ(pivotCells(*w.v->DC), cells) << "the viewer keeps its cube";
         EXPECT_EQ(w.cube->PathOpenCube, older);
     }

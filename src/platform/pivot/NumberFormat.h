@@ -9,6 +9,11 @@
 
 namespace bd::pivot {
 
+// The longest number format taken anywhere it is read (a cube's layout and grids, the field
+// properties): real formats are a few dozen characters. A longer one is refused where it is read and
+// never reaches a formatter, where its digits would become labels of that length.
+constexpr qsizetype kMaxNumberFormatChars = 255;
+
 QString formatNumber(double v, const QString& mask, const QLocale& locale = QLocale());
 // Decimals the mask shows (2 for an empty mask, as the chart and alert code expects).
 int maskDecimals(const QString& mask, const QLocale& locale = QLocale());
