@@ -19,10 +19,10 @@ constexpr int kGridCount = MemberCount - 1;
 const QStringList& memberNames();
 
 // What one cube file may hold, checked by open before anything large is allocated and by save, so
-// that a cube that saves also opens. Opening holds the layout member twice for a moment: as read
-// from the file and decoded. The largest cube therefore takes about maxLayoutMember +
-// maxDecodedBytes (6.1 GiB) besides the pivot's own work on its rows; a compressed layout member
-// holds at most maxCompressedData of coded data, so that a small file cannot decode to gigabytes.
+// that a cube that saves also opens. Opening holds the saved result twice for a moment, as read from
+// the file and decoded: the largest cube takes about maxLayoutMember + maxDecodedBytes (6.1 GiB)
+// and its grids besides the pivot's own work on its rows. A compressed layout member holds at most
+// maxCompressedData of coded data, so that a small file cannot decode to gigabytes.
 struct Limits {
     // A grid member is a small JSON file (the largest real ones are well under a megabyte).
     static constexpr qint64 maxGridMember = 96ll * 1024 * 1024;

@@ -364,12 +364,13 @@ QCategoryAxis* ValueAxis(const ChartModel& m, double minV, double maxV, const Va
 }
 
 // Qt Charts' spacing around an axis' labels and title, and the share of the chart's height (width)
-// that the axes below (beside) the plot may take; a label longer than its room there is cut to
-// "..." alone, which a turned label shows as a column of dots.
+// that the axes below (beside) the plot may take.
 constexpr double kAxisLabelPadding = 4;
 constexpr double kAxisTitlePadding = 2;
 constexpr double kAxisShare = 0.4;
-// Room kept beyond the measured width of an elided label (Qt measures it as rich text, with margins).
+// Below a vertical chart, more category labels than this are turned upright.
+constexpr int kMostFlatLabels = 8;
+// Room kept beyond the measured width of an elided label (Qt draws it as rich text, with margins).
 constexpr double kLabelSlack = 6;
 
 const char* const kCategoriesProperty = "bdCategories"; // the whole labels, in the axis' order
@@ -390,30 +391,39 @@ double AxisSpan(const QChart* chart, bool horizontal) {
            (legendThere ? legend->size().height() : 0) - plot.top();
 }
 
-// Category labels elided with "…" to the room Qt Charts gives each, so that it never cuts one
-// itself. Across its axis a label has its category's share; along it (turned, or beside the plot)
-// what the axis may take of the chart. A label with no room for a letter is left empty.
+// Category labels elided with "\u2026" to their room (Qt Charts' own cutting is off: it leaves "..."
+// alone where little fits, which a turned label shows as a column of dots, and it costs memory with
+// the square of a label's length). Across its axis a label has its category's share; along it (turned, or
+// beside the plot) what the axis may take of the chart, less its title, which is shown only where a line of
+// labels fits beside it. Where not a letter fits (a band too low, categories too many) the labels are left
+// blank; the label band's tool tip still names each category.
 void FitCategoryLabels(QChart* chart, QBarCategoryAxis* cat, const QStringList& labels, bool horizontal) {
     const QRectF plot = chart->plotArea();
     if (!cat->labelsVisible() || labels.isEmpty() || !LaidOut(chart) || plot.isEmpty()) return;
     const QFontMetricsF metrics(cat->labelsFont());
-    const bool turned = !horizontal && cat->labelsAngle() != 0;
+    const bool turned = !horizontal && labels.size() > kMostFlatLabels;
     const double share =
         (horizontal ? plot.height() : plot.width()) / double(labels.size()) - 2 * kAxisLabelPadding;
-    double title = 0;
-    if (cat->isTitleVisible() && !cat->titleText().isEmpty())
-        title = QFontMetricsF(cat->titleFont()).height() + 2 * kAxisTitlePadding;
-    const double along = kAxisShare * AxisSpan(chart, horizontal) - kAxisLabelPadding - title;
-    double room = horizontal || turned ? along : share;
+    // The room is the plot's and the chart's, not the axis': what is shown on it does not change it.
+    const double axis = kAxisShare * AxisSpan(chart, horizontal) - kAxisLabelPadding;
+    const double title =
+        cat->titleText().isEmpty() ? 0 : QFontMetricsF(cat->titleFont()).height() + 2 * kAxisTitlePadding;
+    const bool titled = title > 0 && axis - title >= metrics.height();
+    if (title > 0 && cat->isTitleVisible() != titled) cat->setTitleVisible(titled);
+    const double along = axis - (titled ? title : 0);
+    const double room = (horizontal || turned ? along : share) - kLabelSlack;
     const double across = horizontal || turned ? share : along;
-    if (across < metrics.height()) room = 0;
-    room -= kLabelSlack;
+    const bool fits =
+        across >= metrics.height() && room >= metrics.horizontalAdvance(QStringLiteral("W\u2026"));
     QStringList shown;
     for (const QString& l : labels) {
-        QString e = room > 0 ? metrics.elidedText(l, Qt::ElideRight, room) : QString();
-        if (e == QStringLiteral("…")) e.clear();
+        QString e = fits ? metrics.elidedText(l, Qt::ElideRight, room) : QString();
+        if (e == QStringLiteral("\u2026")) e.clear();
         shown << e;
     }
+    // Blank labels lie flat: a turned one would leave its axis no height for the title.
+    const int angle = fits && turned ? -90 : 0;
+    if (cat->labelsAngle() != angle) cat->setLabelsAngle(angle);
     const QStringList keys = CategoryKeys(shown);
     if (keys == cat->categories()) return;
     cat->clear();
@@ -426,9 +436,10 @@ void AddAxes(QChart* chart, const ChartModel& m, bool horizontal, double minV, d
     QStringList labels = m.categories;
     if (horizontal) std::reverse(labels.begin(), labels.end()); // Qt puts the first at the bottom
     cat->append(CategoryKeys(labels));
+    cat->setTruncateLabels(false);
     cat->setTitleText(Plain(m.xAxisName));
     cat->setLabelsVisible(m.showLabels);
-    if (!horizontal && m.categories.size() > 8) cat->setLabelsAngle(-90);
+    if (!horizontal && m.categories.size() > kMostFlatLabels) cat->setLabelsAngle(-90);
     chart->setProperty(kCategoriesProperty, labels);
     chart->setProperty(kHorizontalProperty, horizontal);
     QCategoryAxis* val = ValueAxis(m, minV, maxV, format);
