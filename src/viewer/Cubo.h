@@ -185,6 +185,8 @@ public:
         QString fromLimit, toLimit;
     };
     SelectorValues ReadSelectorValues(int row) const;
+    // The values query of a row's text picker: its own, or for an Or row without one its base row's.
+    QString ValuesQueryOf(int row) const;
     // Opens the row's value picker; what the user accepts goes into the row and re-runs the query.
     void ShowValueSelector(int row);
 
@@ -273,6 +275,8 @@ private:
     void hideFilterPane();
     void showFilterPane();
     void fillUserFiltersFromDesigner();
+    // After an edit of the user-filter grid: the cube is changed and its query runs again.
+    void userFiltersEdited();
     // Toolbar commands with more than one step (CuboToolbar.cpp).
     void toggleChart();
     void previewPivot();
