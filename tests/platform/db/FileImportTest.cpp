@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
 #include "platform/db/OfficeFiles.h"
+#include "platform/db/import/AccessExpressions.h"
 #include "platform/db/import/MdbCatalogCheck.h"
 #include "platform/os/Process.h"
 
@@ -213,9 +214,6 @@ TEST(FileImport, AccessNumbersAreReadInTheCLocaleWhateverTheUsersLocale) {
 TEST(FileImport, AccessSavedQueriesAreViewsOrSayWhyNot) {
     const QString f = desktopDb("users.mdb");
     if (!QFileInfo::exists(f)) GTEST_SKIP() << "no shared fixture " << f.toStdString();
-    if (QStandardPaths::findExecutable("mdb-queries").isEmpty())
-        GTEST_SKIP() << "mdbtools' mdb-queries missing";
-    if (!kProgramsRun) GTEST_SKIP() << "starts mdb-queries";
     clearImportCache();
     Connection c;
     QString error;
@@ -489,4 +487,85 @@ TEST(FileImport, UnicodeTextIsDecodedAndOneBadFileOfAFolderLeavesTheOthers) {
     const Result r = query(csvConnection(folder), "SELECT * FROM [wide.csv]");
     EXPECT_TRUE(r.error.contains("wide.csv") && r.error.contains("too many columns"))
         << r.error.toStdString();
+}
+
+// Saved queries of an Access-made database with joins, aliases and a query that reads other queries:
+// the rows each gives are the rows its tables give by its own joins (the tables read by mdb-export,
+// the joins made by Python), and Access's own count for "In Dried" (37 rows, 13 of them "Yes").
+TEST(FileImport, AccessSavedQueriesWithJoinsGiveTheDatabasesRows) {
+    const QString f = bd::test::sharedDir() + "/fixtures/real-files/fruit.mdb";
+    if (!QFileInfo::exists(f)) GTEST_SKIP() << "no real files beside the project";
+    if (QStandardPaths::findExecutable("mdb-export").isEmpty())
+        GTEST_SKIP() << "mdbtools' mdb-export missing";
+    if (!kProgramsRun) GTEST_SKIP() << "starts mdb-export";
+    QProcess p;
+    p.start(bd::dbtest::debianPython(), {"-c", R"(import csv, io, subprocess, sys
+def table(name):
+    text = subprocess.run(["mdb-export", sys.argv[1], name], capture_output=True, text=True, check=True).stdout
+    return [r[0] for r in list(csv.reader(io.StringIO(text)))[1:]]
+fruit = table("Fruit")
+has = {t: set(table(t)) for t in ["Fruit Salad", "Veggie Salad", "Muffin/Bread", "Dried"]}
+yes = lambda t, x: "Yes" if x in has[t] else "No"
+for x in fruit:  # In Dried: Fruit left join Muffin/Bread, as the database defines it
+    print("In Dried|" + x + "|" + yes("Muffin/Bread", x))
+for x in fruit:  # Exist in Tables: each fruit and the four queries' answers
+    print("Exist in Tables|" + "|".join([x, yes("Fruit Salad", x), yes("Veggie Salad", x), yes("Muffin/Bread", x), yes("Dried", x)]))
+)",
+                                         f});
+    ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    QStringList expected = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    expected.sort();
+
+    clearImportCache();
+    Connection c;
+    QString error;
+    ASSERT_TRUE(c.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + f, 10, &error))
+        << error.toStdString();
+    const QStringList views = c.views();
+    EXPECT_EQ(views, QStringList({"Exist in Tables", "In Dried", "In Fruit Salad", "In Muffin/Bread",
+                                  "In Veggie Salad"}));
+    QStringList got;
+    for (const QString& q : {QStringLiteral("In Dried"), QStringLiteral("Exist in Tables")}) {
+        Recordset rs;
+        ASSERT_TRUE(rs.open("SELECT * FROM [" + q + "]", c, &error)) << error.toStdString();
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList row{q};
+            for (const auto& field : rs.fields())
+                row << field.value.toString();
+            got << row.join('|');
+        }
+    }
+    got.sort();
+    EXPECT_EQ(got, expected);
+    Recordset rs;
+    ASSERT_TRUE(rs.open("SELECT COUNT(*), SUM([Bread?] = 'Yes') FROM [In Dried]", c, &error));
+    EXPECT_EQ(rs.value(0).toInt(), 37);
+    EXPECT_EQ(rs.value(1).toInt(), 13);
+}
+
+// Expressions of the query catalogue in SQLite's dialect, and those refused because SQLite would read
+// them otherwise.
+TEST(FileImport, AccessQueryExpressionsAreRebuiltOrRefused) {
+    const struct {
+        const char* access;
+        const char* sqlite; // nullptr: refused
+    } cases[] = {
+        {R"(IIf([a].[b] Is Not Null,"Yes","No"))", "iif([a].[b] Is Not Null,'Yes','No')"},
+        {R"([First] & " " & [Last])", "[First] || ' ' || [Last]"},
+        {R"(UCase(Name) = 'it''s')", "upper(Name) = 'it''s'"},
+        {"Day >= #2024-01-31#", "Day >= '2024-01-31'"},
+        {"Qty In (1, 2)", "Qty In (1, 2)"},
+        {R"(Name Like "A*")", nullptr},
+        {"Format(Day, 'yyyy')", nullptr},
+        {"Qty Mod 2", nullptr},
+        {"Qty \\ 2", nullptr},
+    };
+    for (const auto& k : cases) {
+        QString why;
+        const QString got = bd::db::import::accessExpressionToSqlite(k.access, &why);
+        if (k.sqlite)
+            EXPECT_EQ(got, k.sqlite) << k.access;
+        else
+            EXPECT_TRUE(got.isEmpty() && !why.isEmpty()) << k.access << " gave " << got.toStdString();
+    }
 }

@@ -18,6 +18,9 @@ constexpr size_t kRowsPerRun = 65536;
 // any sheet may hold this many, and so many more for each cell with a value.
 constexpr size_t kFreePlaces = size_t(1) << 20;
 constexpr size_t kPlacesPerValue = 64;
+// The places of the table written, rows times columns, are bounded the same way: any sheet may have the
+// places of a whole sheet of the binary format.
+constexpr size_t kFreeTablePlaces = size_t(65536) * 256;
 
 // The shortest text that reads back as the same number.
 std::string formatNumber(double v) {
@@ -151,8 +154,11 @@ std::vector<ColumnStats> SheetTable::columnStats(size_t first, size_t width) con
 }
 
 QString SheetTable::unavailableReason(size_t maxColumns) const {
-    if (tooSparse_) return QStringLiteral("its cells lie too far apart.");
     const size_t width = this->width();
+    // Empty rows cost nothing here but a NULL in each column of the table.
+    if (tooSparse_ ||
+        double(rowCount()) * double(width) > double(kFreeTablePlaces + kPlacesPerValue * values_))
+        return QStringLiteral("its cells lie too far apart.");
     if (width > maxColumns)
         return QStringLiteral("it has %1 columns, more than the %2 a table can have.")
             .arg(width)

@@ -49,6 +49,8 @@ constexpr uint16_t kBiff5 = 0x0500;
 constexpr uint16_t kGlobalsStream = 0x0005;
 constexpr uint16_t kWorksheetStream = 0x0010;
 constexpr uint8_t kWorksheetKind = 0;
+// A sheet of the format has this many columns; a cell past them is damage.
+constexpr uint16_t kMaxColumns = 256;
 // Texts of BIFF8 are UTF-16 whatever the code page says; BIFF5 writes them in the code page.
 constexpr int kUtf16CodePage = 1200;
 constexpr int kWindows1252 = 1252;
@@ -394,7 +396,7 @@ public:
             }
             if (depth == 1) cell(r);
         }
-        return true;
+        return !damaged_;
     }
 
     // Into the table in row order; a later record for the same cell wins.
@@ -427,18 +429,22 @@ public:
     }
 
 private:
-    Cell& add(const uint8_t* body, Cell::Kind kind) {
+    Cell& add(const uint8_t* body, Cell::Kind kind, uint16_t col) {
+        if (col >= kMaxColumns) {
+            damaged_ = true;
+            return spare_;
+        }
         Cell& c = cells_.emplace_back();
         c.row = le16(body);
-        c.col = le16(body + 2);
+        c.col = col;
         c.kind = kind;
         return c;
     }
+    Cell& add(const uint8_t* body, Cell::Kind kind) { return add(body, kind, le16(body + 2)); }
 
     void number(const uint8_t* body, uint16_t col, uint16_t xf, double v) {
         const DateFormat format = xf < wb_.xfDates.size() ? wb_.xfDates[xf] : DateFormat::None;
-        Cell& c = add(body, format != DateFormat::None ? Cell::Date : Cell::Number);
-        c.col = col;
+        Cell& c = add(body, format != DateFormat::None ? Cell::Date : Cell::Number, col);
         c.value = fromDateSystem(v, format, wb_.date1904);
     }
 
@@ -529,6 +535,8 @@ private:
     const std::vector<uint8_t>& s_;
     std::vector<Cell> cells_;
     std::string texts_;
+    bool damaged_ = false; // a cell past the last column
+    Cell spare_;           // where such a cell goes
     bool awaitingText_ = false;
     uint8_t awaitingAt_[4] = {};
 };
