@@ -10,7 +10,6 @@
 #include "viewer/Cubo.h"
 
 #include <QAbstractButton>
-#include <cstdio>
 
 using namespace bd::grid;
 using bd::os::Answer;
@@ -54,7 +53,7 @@ void reportFields(const QString& problems) {
     if (problems.isEmpty()) return;
     const QString text = "These fields could not be computed; the others are shown.\n" + problems;
     if (bd::os::unattended())
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        bd::os::reportUnattendedFailure(QStringLiteral("Fields"), text);
     else
         MsgBox(text, Buttons::Ok, Icon::Exclamation, QStringLiteral("Fields"));
 }

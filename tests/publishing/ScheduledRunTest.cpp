@@ -193,24 +193,18 @@ struct ScheduledRun : ::testing::Test {
 
 } // namespace
 
-TEST(UnattendedFailures, ErrorBoxesAndReportedFailuresMakeTheRunFailOthersDoNot) {
+TEST(UnattendedFailures, AReportedFailureFailsTheRunAndANewRunStartsAfresh) {
     os::setUnattended(false);
     os::setUnattended(true, 0); // the boxes answer at once, as on the offscreen platform
     testing::internal::CaptureStderr();
-    EXPECT_EQ(os::MsgBox("Done.", os::Buttons::Ok, os::Icon::Information, "Ok"), os::Answer::Ok);
-    EXPECT_EQ(os::MsgBox("Go on ?", os::Buttons::YesNo, os::Icon::Question, "Go"), os::Answer::Yes);
     EXPECT_FALSE(os::unattendedFailed());
-    EXPECT_EQ(os::MsgBox("It broke.", os::Buttons::Ok, os::Icon::Critical, "Error"), os::Answer::Ok);
+    General::ReportFailures("Email Alerts", {"The mail relay failed:\ntimed out."}, true);
     EXPECT_TRUE(os::unattendedFailed());
-    // A new run starts with nothing failed; a failed mail fails it.
     os::setUnattended(false);
     os::setUnattended(true, 0);
     EXPECT_FALSE(os::unattendedFailed());
-    General::ReportFailures("Email Alerts", {"The mail relay failed: timed out."}, true);
-    EXPECT_TRUE(os::unattendedFailed());
     os::setUnattended(false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Ok: Done.\nGo: Go on ?\nError: It broke.\nEmail Alerts: The mail relay failed: timed out.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Email Alerts: The mail relay failed: timed out.\n");
 }
 
 TEST_F(ScheduledRun, ACubeWithoutAutoCloseEndsAtOnceSayingSo) {
@@ -297,11 +291,8 @@ TEST_F(ScheduledRun, TheExampleCubeClosesItselfSendingItsAlertsAndUploadAndLeave
     }
     EXPECT_TRUE(uploaded.contains("view.html")) << uploaded.join(' ').toStdString();
     EXPECT_TRUE(uploaded.contains("data.html")) << uploaded.join(' ').toStdString();
-    // Nobody was asked anything, and nothing was opened on a desktop nobody sees.
-    EXPECT_FALSE(r.err().contains("Do you want")) << r.err().toStdString();
-    EXPECT_TRUE(r.err().contains("Unattended run: not opened, nobody is here to see it: " + service.base() +
-                                 "/views/"))
-        << r.err().toStdString();
+    // A run that succeeds says nothing at all: cron mails only failures.
+    EXPECT_EQ(r.err().toStdString(), "");
 
     // Nothing left behind: the program folder as it was, no temporary file, the cube unchanged.
     EXPECT_EQ(filesUnder(program.path()).join(' ').toStdString(), before.join(' ').toStdString());

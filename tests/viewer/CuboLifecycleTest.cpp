@@ -72,6 +72,7 @@ TEST_F(Lifecycle, ClosingAChangedCubeKeepsTheViewerWhenTheWantedSaveDoesNotHappe
         {"Yes, saved", os::Answer::Yes, false, false, true, true},
         {"Yes, dialog cancelled", os::Answer::Yes, true, false, false, false},
         {"Yes, save failed", os::Answer::Yes, false, true, false, false},
+        {"Cancel (also Escape)", os::Answer::Cancel, false, false, false, false},
     };
     int n = 0;
     for (const Case& k : cases) {
@@ -99,13 +100,17 @@ TEST_F(Lifecycle, ClosingAChangedCubeKeepsTheViewerWhenTheWantedSaveDoesNotHappe
         ASSERT_GE(prompts->prompts.size(), 1);
         EXPECT_EQ(prompts->prompts[0].text, "Do you want to save the changes ?");
         EXPECT_EQ(prompts->prompts[0].title, "Save");
-        EXPECT_EQ(prompts->prompts[0].buttons, os::Buttons::YesNo);
+        EXPECT_EQ(prompts->prompts[0].buttons, os::Buttons::YesNoCancel);
+        EXPECT_FALSE(prompts->prompts[0].defaultAnswer);
         EXPECT_EQ(QFile::exists(path), k.saved);
         EXPECT_EQ(start.isVisible(), k.closes) << "the start window comes back only when the viewer goes";
         EXPECT_EQ(bool(w.v->Vcampos), !k.closes);
         if (!k.closes) {
+            EXPECT_FALSE(prompts->texts().join('/').contains("Email alert"))
+                << "a cube that stays sends nothing";
             EXPECT_TRUE(w.v->isVisible());
             EXPECT_TRUE(w.v->Salvar);
+            EXPECT_TRUE(w.v->DC->fields().count() > 0);
         }
         dialogs.answers.clear();
     }
@@ -132,7 +137,8 @@ TEST_F(Lifecycle, CloseStopsBothTimersBeforeTheUploadQuestionAndAsksNothingUnatt
         EXPECT_TRUE(w.v->close());
         prompts->onAsk = nullptr;
         if (unattended) {
-            EXPECT_TRUE(prompts->prompts.isEmpty());
+            // No question; what could not be done is still told: this cube was never saved.
+            EXPECT_EQ(prompts->texts(), QStringList{"You must save file."});
         } else {
             ASSERT_EQ(prompts->prompts.size(), 1);
             EXPECT_EQ(prompts->prompts[0].text,
