@@ -1,8 +1,13 @@
-// Importing a six-column csv (1 and 10 million rows) and a 1-million-row xlsx into SQLite: rows per
-// second, and peak memory against the size of the imported database. Each import runs in a child
-// process of its own, so its peak resident size is its own. The files are made here, deterministically,
-// in a temporary folder that is removed at the end. BENCH_ROWS="1000000,10000000" changes the csv sizes,
-// BENCH_XLSX_ROWS the workbook's (0 leaves it out).
+// Importing a six-column csv (1 and 10 million rows), a 1-million-row xlsx and a full .xls sheet
+// (65,536 x 5) into SQLite: rows per second, and peak memory against the size of the imported database.
+// A text-heavy nine-column csv (3 million rows) is also imported and then read into columns, as a
+// cube reads it, with the peak of both. Each import runs in a child process of its own, so its peak
+// resident size is its own. The files are made here, deterministically, in a temporary folder that is
+// removed at the end; the .xls is the csv of the same rows saved by LibreOffice (skipped without
+// soffice). BENCH_ROWS="1000000,10000000" changes the csv sizes, BENCH_XLSX_ROWS the workbook's,
+// BENCH_XLS_ROWS the .xls sheet's, BENCH_TEXT_ROWS the text-heavy csv's (0 leaves one out); BENCH_RUNS
+// repeats each import and prints the median.
+#include "platform/db/ColumnReader.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/FileImport.h"
 
@@ -10,8 +15,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +77,51 @@ bool writeCsv(const QString& path, long long rows) {
         isoDay(r.day, day);
         std::fprintf(f, "%lld,Region %d,Product %d,%s,%d,%.2f\r\n", r.id, r.region, r.product, day, r.qty,
                      r.amount);
+    }
+    return std::fclose(f) == 0;
+}
+
+// The .xls sheet's rows: id, region, product, day (ISO), amount.
+bool writeSheetCsv(const QString& path, long long rows) {
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f) return false;
+    std::fputs("Id,Region,Product,Day,Amount\r\n", f);
+    char day[48];
+    for (long long i = 0; i < rows; ++i) {
+        const Row r = rowAt(i);
+        isoDay(r.day, day);
+        std::fprintf(f, "%lld,Region %d,Product %d,%s,%.2f\r\n", r.id, r.region, r.product, day, r.amount);
+    }
+    return std::fclose(f) == 0;
+}
+
+// The .xls of a csv, saved by LibreOffice with a private profile; empty when it cannot be made.
+QString xlsFromCsv(const QString& csv, const QString& dir) {
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty()) return {};
+    QProcess p;
+    p.start(soffice, {"-env:UserInstallation=file://" + dir + "/lo-profile", "--headless", "--convert-to",
+                      "xls", "--outdir", dir, csv});
+    constexpr int kConvertMs = 300000;
+    if (!p.waitForFinished(kConvertMs) || p.exitCode() != 0) return {};
+    const QString xls = dir + '/' + QFileInfo(csv).completeBaseName() + ".xls";
+    return QFileInfo::exists(xls) ? xls : QString();
+}
+
+// Nine short columns, most of them text, as public data sets are: about 35 bytes a row.
+bool writeTextCsv(const QString& path, long long rows) {
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f) return false;
+    std::vector<char> buf(1 << 20);
+    std::setvbuf(f, buf.data(), _IOFBF, buf.size());
+    std::fputs("Id,State,City,Kind,Code,Flag,Day,Unit,Value\n", f);
+    static const char* kStates[] = {"CA", "TX", "NY", "FL", "WA", "OR", "NV", "AZ"};
+    static const char* kKinds[] = {"alpha", "beta", "gamma", "delta"};
+    char day[48];
+    for (long long i = 0; i < rows; ++i) {
+        isoDay(int(i % 3650), day);
+        std::fprintf(f, "%lld,%s,C%03lld,%s,%05lld,%c,%s,u%lld,%lld\n", i + 1, kStates[i % 8], (i * 31) % 997,
+                     kKinds[i % 4], (i * 7) % 100000, i % 3 ? 'Y' : 'N', day, i % 13, (i * 17) % 1000);
     }
     return std::fclose(f) == 0;
 }
@@ -160,35 +213,76 @@ long long fileSize(const QString& path) {
     return QFile(path).size();
 }
 
-// Imports the connection string in a child process and prints one line of figures.
-bool measure(const char* label, const QString& connection, long long rows, long long sourceBytes) {
+struct Figures {
+    double seconds = 0, dbMb = 0, peakMb = 0, beforeMb = 0;
+};
+
+// Imports the connection string in a child process (then reads table into columns when given) and
+// hands back its figures through a pipe.
+bool measureOnce(const char* label, const QString& connection, const QString& table, Figures& out) {
     std::fflush(stdout);
+    int fds[2];
+    if (pipe(fds) != 0) return false;
     const pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
-        const long long before = peakKb();
+        close(fds[0]);
+        Figures f;
+        f.beforeMb = double(peakKb()) / 1024.0;
         const bd::db::EngineChoice choice = bd::db::chooseEngine(connection, QString());
         QString error;
         QElapsedTimer t;
         t.start();
         const auto db = bd::db::importFile(choice, &error);
-        const double s = double(t.nsecsElapsed()) / 1e9;
+        f.seconds = double(t.nsecsElapsed()) / 1e9;
         if (!db) {
             std::fprintf(stderr, "%s: %s\n", label, qPrintable(error));
             std::_Exit(1);
         }
-        const double dbMb = double(db->size) / 1048576.0;
-        const double peakMb = double(peakKb()) / 1024.0;
-        std::printf("%-12s %10lld rows  %7.0f MB source  %6.2f s  %6.2f M rows/s  database %6.0f MB  "
-                    "peak %6.0f MB (%.2fx the database; %.0f MB before)\n",
-                    label, rows, double(sourceBytes) / 1048576.0, s, double(rows) / s / 1e6, dbMb, peakMb,
-                    peakMb / dbMb, double(before) / 1024.0);
-        std::fflush(stdout);
+        if (!table.isEmpty()) {
+            bd::db::ColumnarResult columns;
+            if (!bd::db::readColumns(connection, "SELECT * FROM [" + table + "]", columns, &error)) {
+                std::fprintf(stderr, "%s: %s\n", label, qPrintable(error));
+                std::_Exit(1);
+            }
+        }
+        f.dbMb = double(db->size) / 1048576.0;
+        f.peakMb = double(peakKb()) / 1024.0;
+        if (write(fds[1], &f, sizeof f) != ssize_t(sizeof f)) std::_Exit(1);
         std::_Exit(0);
     }
+    close(fds[1]);
+    const bool got = read(fds[0], &out, sizeof out) == ssize_t(sizeof out);
+    close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int benchRuns() {
+    const char* v = std::getenv("BENCH_RUNS");
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 1;
+}
+
+// Each import BENCH_RUNS times; one line with the medians.
+bool measure(const char* label, const QString& connection, long long rows, long long sourceBytes,
+             const QString& table = QString()) {
+    std::vector<double> seconds, peaks;
+    Figures f;
+    for (int r = 0; r < benchRuns(); ++r) {
+        if (!measureOnce(label, connection, table, f)) return false;
+        seconds.push_back(f.seconds);
+        peaks.push_back(f.peakMb);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::sort(peaks.begin(), peaks.end());
+    const double s = seconds[seconds.size() / 2], peakMb = peaks[peaks.size() / 2];
+    std::printf("%-12s %10lld rows  %7.1f MB source  %6.2f s  %8.0f rows/s  database %6.1f MB  "
+                "peak %6.0f MB (%.2fx the database; %.0f MB before)%s\n",
+                label, rows, double(sourceBytes) / 1048576.0, s, double(rows) / s, f.dbMb, peakMb,
+                peakMb / f.dbMb, f.beforeMb, table.isEmpty() ? "" : ", import and read");
+    std::fflush(stdout);
+    return true;
 }
 
 std::vector<long long> sizesFrom(const char* env, std::vector<long long> fallback) {
@@ -230,6 +324,36 @@ int main() {
         ok = measure("xlsx", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + xlsx, rows, fileSize(xlsx)) &&
              ok;
         QFile::remove(xlsx);
+    }
+    for (const long long rows : sizesFrom("BENCH_XLS_ROWS", {65'536})) {
+        const QString csv = dir.filePath(QStringLiteral("sheet%1.csv").arg(rows));
+        QElapsedTimer t;
+        t.start();
+        // The header is the sheet's first row.
+        if (!writeSheetCsv(csv, rows - 1)) return 1;
+        const QString xls = xlsFromCsv(csv, dir.path());
+        QFile::remove(csv);
+        if (xls.isEmpty()) {
+            std::printf("xls: skipped (LibreOffice's soffice cannot make the workbook)\n");
+            continue;
+        }
+        std::printf("made %s (%lld x 5) in %.1f s\n", qPrintable(QFileInfo(xls).fileName()), rows,
+                    double(t.nsecsElapsed()) / 1e9);
+        ok =
+            measure("xls", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + xls, rows, fileSize(xls)) && ok;
+        QFile::remove(xls);
+    }
+    for (const long long rows : sizesFrom("BENCH_TEXT_ROWS", {3'000'000})) {
+        const QString csv = dir.filePath(QStringLiteral("texts%1.csv").arg(rows));
+        QElapsedTimer t;
+        t.start();
+        if (!writeTextCsv(csv, rows)) return 1;
+        std::printf("made %s (%lld rows, 9 columns) in %.1f s\n", qPrintable(QFileInfo(csv).fileName()), rows,
+                    double(t.nsecsElapsed()) / 1e9);
+        const QString cs = "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + csv +
+                           ";Extended Properties=\"text;HDR=Yes;FMT=Delimited\"";
+        ok = measure("csv text", cs, rows, fileSize(csv), QFileInfo(csv).fileName()) && ok;
+        QFile::remove(csv);
     }
     return ok ? 0 : 1;
 }

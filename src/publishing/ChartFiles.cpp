@@ -119,7 +119,7 @@ ChartLayout ChooseChartLayout(const QString& chartId, const QString& multiSeries
 QString ChartValueText(double v) {
     if (v == 0) return QStringLiteral("0"); // also -0
     // Locale-free: always "." as decimal point, never group separators.
-    return QString::number(v, 'g', 15).toUpper();
+    return bd::pivot::numberText(v).toUpper();
 }
 
 ChartData BuildSingleSeriesXml(const ChartSettings& s, const SingleSeriesData& data) {

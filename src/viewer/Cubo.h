@@ -185,6 +185,8 @@ public:
         QString fromLimit, toLimit;
     };
     SelectorValues ReadSelectorValues(int row) const;
+    // The values query of a row's text picker: its own, or for an Or row without one its base row's.
+    QString ValuesQueryOf(int row) const;
     // Opens the row's value picker; what the user accepts goes into the row and re-runs the query.
     void ShowValueSelector(int row);
 
@@ -236,6 +238,10 @@ public:
     void DC_MouseDown(int button, bd::pivot::PivotElement e);
     void DC_LayoutChange();
     void DC_ChartRedraw();
+    // Fields the pivot cannot compute, told once: in a message, or on standard error when nobody is at
+    // the machine. DC_ProblemsFound tells those that no one has told yet.
+    void ReportFieldProblems(const QString& problems);
+    void DC_ProblemsFound();
     // The size of the result in panel 2, or the reset text when Encero.
     void IndicarCantidades(bool Encero = false);
     // The sort dialog for field; the chart follows the new order.
@@ -287,6 +293,8 @@ private:
     void hideFilterPane();
     void showFilterPane();
     void fillUserFiltersFromDesigner();
+    // After an edit of the user-filter grid: the cube is changed and its query runs again.
+    void userFiltersEdited();
     // Toolbar commands with more than one step (CuboToolbar.cpp).
     void toggleChart();
     void previewPivot();

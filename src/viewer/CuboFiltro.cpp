@@ -88,6 +88,7 @@ void Cubo::ClearFilters() {
         g.setTypeButtonText(ColUsrDesde, r, "...");
         g.setTypeButtonText(ColUsrHasta, r, "...");
     }
+    Salvar = true;
 }
 
 QString Cubo::GetNombreCampo(const QString& sql, const QString& field) {

@@ -26,12 +26,15 @@ bool IsMainRow(const Grid& g, int r) {
     return r > g.maxRows() || g.cellType(Cubo::ColUsrAgregarOr, r) != TypePlain;
 }
 
-void RefreshFromFilters(Campos* c) {
-    if (!c) return;
-    bool fromFilters = true;
-    c->Refrescar(&fromFilters);
-}
 } // namespace
+
+void Cubo::userFiltersEdited() {
+    // The user's filter choices are part of the cube: closing must offer to save them.
+    Salvar = true;
+    if (!Vcampos) return;
+    bool fromFilters = true;
+    Vcampos->Refrescar(&fromFilters);
+}
 
 void Cubo::spUsrFil_ButtonClicked(int col, int row, int) {
     Grid& g = *spUsrFil;
@@ -43,6 +46,7 @@ void Cubo::spUsrFil_ButtonClicked(int col, int row, int) {
     if (col == ColUsrAgregarOr) {
         if (g.cellType(ColUsrAgregarOr, row) != TypeButton) return; // Or rows have no "+"
         g.setText(ColUsrConector, row, "Or");
+        Salvar = true;
         if (g.text(ColUsrCampo, row).isEmpty()) return;
         const int fresh = row + 1;
         g.setMaxRows(g.maxRows() + 1);
@@ -52,8 +56,8 @@ void Cubo::spUsrFil_ButtonClicked(int col, int row, int) {
             g.setCellTag(c, fresh, g.cellTag(c, row));
             g.setTypeButtonText(c, fresh, g.typeButtonText(c, row));
         }
-        // The mark column and its values query stay with the base row.
-        g.setCellTag(ColUsrParentesis, fresh, QString());
+        // An alternative of the same field offers the same values: the base row's values query.
+        g.setCellTag(ColUsrParentesis, fresh, g.cellTag(ColUsrParentesis, row));
         g.setText(ColUsrParentesis, fresh, QString());
         g.setText(ColUsrConector, fresh, "And");
         if (!IsBetween(g.text(ColUsrOperador, fresh))) {
@@ -70,7 +74,7 @@ void Cubo::spUsrFil_ButtonClicked(int col, int row, int) {
             g.setText(ColUsrConector, k, "Or");
         }
         AplicarParentesis();
-        RefreshFromFilters(Vcampos);
+        userFiltersEdited();
         return;
     }
     if (col == ColUsrQuitar) {
@@ -87,7 +91,7 @@ void Cubo::spUsrFil_ButtonClicked(int col, int row, int) {
             g.setTypeButtonText(ColUsrHasta, row, "...");
         }
         AplicarParentesis();
-        RefreshFromFilters(Vcampos);
+        userFiltersEdited();
     }
 }
 
@@ -96,6 +100,7 @@ void Cubo::spUsrFil_Change(int col, int row) {
     if (col != ColUsrConector || row < 1 || row > g.maxRows()) return;
     const QString t = g.text(ColUsrConector, row);
     if (t != "Or" && t != "And") g.setText(ColUsrConector, row, "And");
+    Salvar = true;
 }
 
 void Cubo::spUsrFil_ComboSelChange(int col, int row) {
@@ -121,7 +126,7 @@ void Cubo::spUsrFil_ComboSelChange(int col, int row) {
     } else if (col != ColUsrParentesis) {
         return;
     }
-    RefreshFromFilters(Vcampos);
+    userFiltersEdited();
 }
 
 void Cubo::spUsrFil_KeyDown(int keyCode, int) {
@@ -134,7 +139,17 @@ void Cubo::spUsrFil_KeyDown(int keyCode, int) {
         g.setText(ColUsrHasta, row, QString());
         g.setTypeButtonText(ColUsrHasta, row, "...");
     }
-    RefreshFromFilters(Vcampos);
+    userFiltersEdited();
+}
+
+QString Cubo::ValuesQueryOf(int row) const {
+    const Grid& g = *spUsrFil;
+    // Or rows added before they carried the query take their base row's.
+    for (int r = row; r >= 1; --r) {
+        const QString sql = g.cellTag(ColUsrParentesis, r);
+        if (!sql.isEmpty() || IsMainRow(g, r)) return sql;
+    }
+    return {};
 }
 
 Cubo::SelectorValues Cubo::ReadSelectorValues(int row) const {

@@ -12,6 +12,16 @@
 
 using namespace TwipsGeometry;
 
+namespace {
+constexpr int kToolbarGap = 60; // twips between the main toolbar's end and the connection button
+
+// The main toolbar ends before the connection button at its right, which would cover its last tools;
+// the tools that do not fit go to the toolbar's overflow menu.
+int mainToolbarWidth(int windowWidth, const QWidget* cmdConectado) {
+    return std::max(0, windowWidth - 150 - widthTwips(cmdConectado) - kToolbarGap);
+}
+} // namespace
+
 int Cubo::WindowWidth() const {
     return pixelsToTwips(frameGeometry().width());
 }
@@ -69,7 +79,7 @@ void Cubo::AcomodarPantalla() {
 
     Split->setMaxTop(h - 1050);
     Split->setWidth(w);
-    placeTwips(AB, 0, 0, w - 150, heightTwips(AB));
+    placeTwips(AB, 0, 0, mainToolbarWidth(w, cmdConectado), heightTwips(AB));
     Split->setMinTop(h / 3 + 100);
     SplitFil->setMinTop(1050);
     SplitFil->setMaxTop(h / 3);
@@ -120,7 +130,7 @@ void Cubo::Form_Resize() {
     if (Split->Top() > h - 500) Split->setTop(h - 500);
     placeTwips(DC, 0, topTwips(AB) + heightTwips(AB), w - 100, h - heightTwips(AB) - 700);
     General::TraerAlFrente(SB);
-    setWidthTwips(AB, w - 150);
+    setWidthTwips(AB, mainToolbarWidth(w, cmdConectado));
     AcomodarPantalla();
 }
 

@@ -1,6 +1,8 @@
 // The value buttons of the user-filter grid: the row's picker is loaded with the row's values and
 // limits, shown, and what the user accepts goes into the row and re-runs the query.
 #include "designer/Campos.h"
+#include "platform/dates/OleDate.h"
+#include "platform/db/ColumnarResult.h"
 #include "platform/os/Clock.h"
 #include "shell/GeneralGrid.h"
 #include "shell/InsCube.h"
@@ -11,6 +13,8 @@
 #include "viewer/frmSelectText.h"
 
 #include <QPointer>
+#include <cmath>
+#include <optional>
 
 using bd::grid::Grid;
 
@@ -20,7 +24,73 @@ struct Picked {
     QString from, to;
 };
 
-Picked pickNumber(const Cubo::SelectorValues& s, const QString& field, Campos* fields) {
+// The smallest and the largest value of a field in the data the table holds, dates as OLE numbers.
+struct DataSpan {
+    double low = 0, high = 0;
+};
+
+// The span of the query's output column named field (compared without regard to case); nothing when
+// the data lacks the column or holds no value in it. Dates kept as text are read in ISO form.
+std::optional<DataSpan> dataSpan(const bd::db::ColumnarResult* data, const QString& field) {
+    if (!data || field.isEmpty()) return std::nullopt;
+    const std::string name = field.toStdString();
+    const bd::db::ColumnData* col = nullptr;
+    for (const auto& c : data->columns)
+        if (QString::fromStdString(c.name).compare(field, Qt::CaseInsensitive) == 0) {
+            col = &c;
+            if (c.name == name) break;
+        }
+    if (!col) return std::nullopt;
+    std::optional<DataSpan> span;
+    auto take = [&](double v) {
+        if (!std::isfinite(v)) return;
+        if (!span) span = DataSpan{v, v};
+        span->low = std::min(span->low, v);
+        span->high = std::max(span->high, v);
+    };
+    const size_t rows = data->rowCount;
+    switch (col->kind) {
+    case bd::db::ColumnKind::Integer:
+        for (size_t r = 0; r < rows && r < col->ints.size(); ++r)
+            if (!col->isNull(r)) take(double(col->ints[r]));
+        break;
+    case bd::db::ColumnKind::Real:
+    case bd::db::ColumnKind::DateTime:
+        for (size_t r = 0; r < rows && r < col->reals.size(); ++r)
+            if (!col->isNull(r)) take(col->reals[r]);
+        break;
+    case bd::db::ColumnKind::Text:
+        // Only the distinct values are read; a value no row uses any more still counts.
+        for (const std::string& t : col->dict) {
+            double ole = 0;
+            if (bd::dates::parseIsoDate(t.data(), t.size(), ole)) take(ole);
+        }
+        break;
+    case bd::db::ColumnKind::Boolean:
+        break;
+    }
+    return span;
+}
+
+QDateTime oleDateTime(double ole) {
+    const bd::dates::CivilTime t = bd::dates::oleToCivil(ole);
+    if (t.year < 1 || t.year > 9999) return {};
+    return QDateTime(QDate(int(t.year), t.month, t.day), QTime(t.hour, t.minute, t.second));
+}
+
+// A data's end to the box's decimals, rounded outwards (down for the low end) so that the range the
+// picker opens on keeps every value of the data; a last digit lost to binary fractions is no step.
+double roundOutwards(double v, int decimals, bool down) {
+    const double scale = std::pow(10.0, std::max(decimals, 0));
+    double scaled = v * scale;
+    const double nearest = std::round(scaled);
+    if (std::fabs(scaled - nearest) <= 1e-9 * std::max(1.0, std::fabs(scaled))) scaled = nearest;
+    return (down ? std::floor(scaled) : std::ceil(scaled)) / scale;
+}
+
+// Without a value the picker opens on the limit the designer set, else on the data's end of that side.
+Picked pickNumber(const Cubo::SelectorValues& s, const QString& field, Campos* fields,
+                  std::optional<DataSpan> data) {
     frmSelectNum* f = frmSelectNum::instance();
     const int decimales = fields ? fields->getDecimals(field) : -1;
     f->CantDecimals = decimales == -1 ? 2 : decimales;
@@ -33,12 +103,24 @@ Picked pickNumber(const Cubo::SelectorValues& s, const QString& field, Campos* f
             f->TimeRange->setLowerValue(frmSelectNum::WholeNumber(v));
             f->FText->setText(s.fromLimit);
         }
+    } else if (data) {
+        f->TimeRange->setMin(frmSelectNum::WholeNumber(std::floor(data->low)));
+        if (s.from.isEmpty()) {
+            f->TimeRange->setLowerValue(frmSelectNum::WholeNumber(std::floor(data->low)));
+            f->FText->setText(f->NumberText(roundOutwards(data->low, f->CantDecimals, true)));
+        }
     }
     if (frmSelectNum::ReadNumber(s.toLimit, &v)) {
         f->TimeRange->setMax(frmSelectNum::WholeNumber(v));
         if (s.to.isEmpty()) {
             f->TimeRange->setUpperValue(frmSelectNum::WholeNumber(v));
             f->TText->setText(s.toLimit);
+        }
+    } else if (data) {
+        f->TimeRange->setMax(frmSelectNum::WholeNumber(std::ceil(data->high)));
+        if (s.to.isEmpty()) {
+            f->TimeRange->setUpperValue(frmSelectNum::WholeNumber(std::ceil(data->high)));
+            f->TText->setText(f->NumberText(roundOutwards(data->high, f->CantDecimals, false)));
         }
     }
     if (!s.from.isEmpty()) f->FText->setText(s.from);
@@ -77,32 +159,46 @@ Picked pickText(const Cubo::SelectorValues& s, const QString& query, InsCube* cu
     return r;
 }
 
-// The From (or To) side of the date picker: the value with its time of day, else the limit, else now.
-void setDateSide(const QString& value, const QDateTime& limit, QDateTimeEdit* pickDate, QTimeEdit* time,
-                 QDateTime& defecto) {
+// The From (or To) side of the date picker: the value with its time of day; without one the limit,
+// else the data's end of that side with its time of day, else now.
+void setDateSide(const QString& value, const QDateTime& limit, const QDateTime& dataEnd,
+                 QDateTimeEdit* pickDate, QTimeEdit* time, QDateTime& defecto) {
     const QDateTime v = frmSelectDate::ReadDate(value);
     if (v.isValid()) {
         General::FijarHora(v, time);
         defecto = v;
         return;
     }
-    defecto = limit.isValid() ? limit : bd::os::Now();
+    if (limit.isValid()) {
+        defecto = limit;
+    } else if (dataEnd.isValid()) {
+        defecto = dataEnd;
+        General::FijarHora(dataEnd, time);
+    } else {
+        defecto = bd::os::Now();
+    }
     pickDate->setDateTime(defecto);
 }
 
-Picked pickDate(const Cubo::SelectorValues& s) {
+// The slider spans the designer's limits, else the data's range; without limits it also takes in
+// the values set, and without data it is the span between them.
+Picked pickDate(const Cubo::SelectorValues& s, std::optional<DataSpan> data) {
     frmSelectDate* f = frmSelectDate::instance();
     const QDateTime fromLimit = frmSelectDate::ReadDate(s.fromLimit);
     const QDateTime toLimit = frmSelectDate::ReadDate(s.toLimit);
-    if (fromLimit.isValid()) f->MinDate = fromLimit;
-    if (toLimit.isValid()) f->MaxDate = toLimit;
-    setDateSide(s.from, fromLimit, f->FDate, f->FHour, f->DefMinDate);
-    setDateSide(s.to, toLimit, f->TDate, f->THour, f->DefMaxDate);
+    const QDateTime dataLow = data ? oleDateTime(data->low) : QDateTime();
+    const QDateTime dataHigh = data ? oleDateTime(data->high) : QDateTime();
     const QDateTime from = frmSelectDate::ReadDate(s.from), to = frmSelectDate::ReadDate(s.to);
+    QDateTime low = fromLimit.isValid() ? fromLimit : dataLow;
+    QDateTime high = toLimit.isValid() ? toLimit : dataHigh;
     if (!fromLimit.isValid() && !toLimit.isValid() && from.isValid() && to.isValid()) {
-        f->MinDate = std::min(from, to);
-        f->MaxDate = std::max(from, to);
+        low = low.isValid() ? std::min({low, from, to}) : std::min(from, to);
+        high = high.isValid() ? std::max({high, from, to}) : std::max(from, to);
     }
+    if (low.isValid()) f->MinDate = low;
+    if (high.isValid()) f->MaxDate = high;
+    setDateSide(s.from, fromLimit, dataLow, f->FDate, f->FHour, f->DefMinDate);
+    setDateSide(s.to, toLimit, dataHigh, f->TDate, f->THour, f->DefMaxDate);
     f->NoRange = !s.between;
     f->GetRange();
     Picked r;
@@ -119,22 +215,19 @@ void Cubo::ShowValueSelector(int row) {
     const SelectorValues s = ReadSelectorValues(row);
     QPointer<Cubo> self(this);
     Picked r;
+    QString field = g.cellTag(ColUsrCampo, row);
+    if (field.isEmpty()) field = g.text(ColUsrCampo, row);
     if (s.typeClass == "ISNUMERIC") {
-        QString field = g.cellTag(ColUsrCampo, row);
-        if (field.isEmpty()) field = g.text(ColUsrCampo, row);
-        r = pickNumber(s, field, Vcampos);
+        r = pickNumber(s, field, Vcampos, dataSpan(DC->data().get(), field));
     } else if (s.typeClass == "ISTEXT" || s.typeClass == "ISMEMO") {
-        r = pickText(s, g.cellTag(ColUsrParentesis, row), VinsCube);
+        r = pickText(s, ValuesQueryOf(row), VinsCube);
     } else if (s.typeClass == "ISDATE") {
-        r = pickDate(s);
+        r = pickDate(s, dataSpan(DC->data().get(), field));
     } else {
         return;
     }
     if (!self || !r.accepted || !spUsrFil || row > spUsrFil->maxRows()) return;
     spUsrFil->setTypeButtonText(ColUsrDesde, row, r.from);
     if (s.between) spUsrFil->setTypeButtonText(ColUsrHasta, row, r.to);
-    if (Vcampos) {
-        bool fromFilters = true;
-        Vcampos->Refrescar(&fromFilters);
-    }
+    userFiltersEdited();
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 
 namespace UserFilterSql {
@@ -160,6 +161,37 @@ bool asciiDigits(const QString& s) {
     return true;
 }
 
+// The time pattern as a conversion function reads its format: minutes are MI (MM is the month there)
+// and the hour, written from 0 to 23, is HH24.
+QString conversionTimePattern(const QString& pattern) {
+    static const QRegularExpression hour(QStringLiteral("HH(?!24|12)"));
+    return QString(pattern)
+        .replace(hour, QStringLiteral("HH24"))
+        .replace(QLatin1String("MM"), QLatin1String("MI"));
+}
+
+// Names every engine reserves, or reads as something else where a column name is expected: such a
+// field is named quoted.
+bool reservedWord(const QString& name) {
+    static const QSet<QString> words = {
+        "ADD",          "ALL",       "ALTER",  "AND",     "ANY",          "AS",           "ASC",
+        "BETWEEN",      "BY",        "CASE",   "CAST",    "CHECK",        "COLLATE",      "COLUMN",
+        "CONSTRAINT",   "CREATE",    "CROSS",  "CURRENT", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
+        "CURRENT_USER", "DATABASE",  "DATE",   "DAY",     "DEFAULT",      "DELETE",       "DESC",
+        "DISTINCT",     "DROP",      "ELSE",   "END",     "ESCAPE",       "EXCEPT",       "EXISTS",
+        "FALSE",        "FETCH",     "FOR",    "FOREIGN", "FROM",         "FULL",         "GRANT",
+        "GROUP",        "HAVING",    "HOUR",   "IN",      "INDEX",        "INNER",        "INSERT",
+        "INTERSECT",    "INTERVAL",  "INTO",   "IS",      "JOIN",         "KEY",          "LEFT",
+        "LIKE",         "LIMIT",     "MINUTE", "MONTH",   "NATURAL",      "NOT",          "NULL",
+        "OF",           "OFFSET",    "ON",     "OR",      "ORDER",        "OUTER",        "OVER",
+        "PERCENT",      "PRIMARY",   "RANGE",  "RANK",    "REFERENCES",   "RIGHT",        "ROW",
+        "ROWS",         "SECOND",    "SELECT", "SET",     "SOME",         "TABLE",        "THEN",
+        "TIME",         "TIMESTAMP", "TO",     "TOP",     "TRUE",         "UNION",        "UNIQUE",
+        "UPDATE",       "USER",      "USING",  "VALUE",   "VALUES",       "WHEN",         "WHERE",
+        "WINDOW",       "WITH",      "YEAR"};
+    return words.contains(name.toUpper());
+}
+
 } // namespace
 
 int yearOfTwoDigits(int yy) {
@@ -312,15 +344,27 @@ QString quotedName(const QString& name, const bd::db::SqlDialect& d) {
     }
 }
 
+QString fieldReference(const QString& name, const bd::db::SqlDialect& d) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    // PostgreSQL reads a bare name in lower case: a name with capitals is its own only when quoted.
+    const bool folds = d.kind == bd::db::SqlDialect::PostgreSql && name != name.toLower();
+    if (plain.match(name).hasMatch() && !reservedWord(name) && !folds) return name;
+    return quotedName(name, d);
+}
+
 QString FormarFechaSQL(const QString& value, Syntax& syntax) {
     const QDateTime dt = parseUserDate(value, syntax.locale);
     if (!dt.isValid()) return QString();
     if (syntax.dateIndicator.isEmpty() && syntax.fillDelimiter) syntax.fillDelimiter(syntax);
-    const QString D = syntax.dateIndicator;
+    // An engine we know reads a date as a quoted text; "#" there would start a comment (MySQL) or
+    // be no SQL at all.
+    const QString D =
+        syntax.dialect.kind == bd::db::SqlDialect::Generic ? syntax.dateIndicator : QStringLiteral("'");
     if (syntax.dbDateFormat.isEmpty()) syntax.dbDateFormat = "YYYY-MM-DD";
     const QString P = syntax.dbDateFormat.toUpper();
     if (syntax.dbHourFormat.isEmpty()) syntax.dbHourFormat = "HH:MM:SS";
-    const QString H = syntax.dbHourFormat.toUpper();
+    // One blank between date and time, whatever blank the pattern has of its own.
+    const QString H = syntax.dbHourFormat.toUpper().trimmed();
     const bool shortYear = !P.contains("YYYY") && P.contains("YY");
     const QDate d = dt.date();
     const QTime t = dt.time();
@@ -334,7 +378,7 @@ QString FormarFechaSQL(const QString& value, Syntax& syntax) {
         time.replace("HH", two(t.hour())).replace("MM", two(t.minute())).replace("SS", two(t.second()));
     if (!syntax.toDateTemplate.isEmpty()) {
         QString T = syntax.toDateTemplate;
-        T.replace("DB DATE FORMAT", withTime ? P + " " + H : P);
+        T.replace("DB DATE FORMAT", withTime ? P + " " + conversionTimePattern(H) : P);
         T.replace("<FIELD>", withTime ? date + " " + time : date);
         return T;
     }
@@ -398,7 +442,22 @@ QString GetNombreCampo(const QString& sql, const QString& field, const bd::db::S
             return sql.mid(start, p - start + 1 + F.size());
         }
     }
-    return field.trimmed();
+    // A qualified quoted name, t."Sales Region": the qualifier keeps it apart from a column of the
+    // same name in another table.
+    for (const auto& [open, close] : {std::pair{'"', '"'}, std::pair{'`', '`'}, std::pair{'[', ']'}}) {
+        const QString pat = QString('.') + open + F + close;
+        for (int p = U.indexOf(pat); p >= 0 && p < limit; p = U.indexOf(pat, p + 1)) {
+            const int end = p + int(pat.size());
+            if (!sc.code[p] || sc.depth[p] != 0) continue;
+            if (end < U.size() && end < limit && U[end] != ' ' && U[end] != ',') continue;
+            int start = p;
+            while (start > 0 && U[start - 1] != ' ' && U[start - 1] != ',' && U[start - 1] != '(')
+                --start;
+            return sql.mid(start, end - start);
+        }
+    }
+    // The query names the column itself: by its name, quoted where the engine would not read it bare.
+    return fieldReference(field.trimmed(), d);
 }
 
 namespace {
@@ -460,27 +519,94 @@ bool isSetQuery(const QString& U, const Scan& sc) {
     return false;
 }
 
-// The condition the user's rows make, a line a row, with the connectors that joined them.
-struct FilterText {
-    QString text;
-    QStringList connectors; // of the rows that went into the filter, in order
+// One row as the filter reads it: its condition ("" when the row adds none) and where it stands.
+struct RowCondition {
+    QString condition; // field, operator and values
+    QString connector; // " And ", " Or " or ""
+    QString mark;      // "(", ")" or ""
 };
 
-FilterText filterText(const QString& sql, bool setQuery, const QVector<Row>& rows, Syntax& syntax,
-                      QStringList* refused) {
-    FilterText f;
-    QString& filter = f.text;
+// The rows in groups: a group runs from a "(" row to the next ")" row, or to the row before the
+// next "(", or to the last row; every other row is a group of its own. A group's last row joins it
+// to what follows. Marks come from all rows, applied or not: a row without a value still opens or
+// closes its group.
+QVector<QVector<RowCondition>> groupsOf(const QVector<RowCondition>& rows) {
+    QVector<QVector<RowCondition>> groups;
     bool open = false;
+    for (const RowCondition& r : rows) {
+        if (r.mark == "(" || !open) groups.push_back({});
+        groups.back().push_back(r);
+        if (r.mark == "(") open = true;
+        if (r.mark == ")") open = false;
+    }
+    return groups;
+}
+
+// The condition the user's rows make, a line a row, with the connectors that joined them. Only
+// applied rows count: a row without a condition takes its connector with it, and a group is
+// bracketed around the rows of it that apply.
+struct FilterText {
+    QString text;
+    QStringList connectors; // that joined the lines, in order
+};
+
+FilterText joinRows(const QVector<RowCondition>& rows) {
+    struct Line {
+        QString condition, open, close, join;
+    };
+    QVector<Line> lines;
+    for (const QVector<RowCondition>& group : groupsOf(rows)) {
+        QVector<int> applied;
+        for (int i = 0; i < group.size(); ++i)
+            if (!group[i].condition.isEmpty()) applied << i;
+        if (applied.isEmpty()) continue; // the group's connector goes with it
+        const bool bracketed = group.front().mark == "(";
+        // Inside the group a row joins the next applied one with its own connector; the group joins
+        // what follows with the connector of its last row.
+        for (int k = 0; k < applied.size(); ++k) {
+            const RowCondition& r = group[applied[k]];
+            Line l{r.condition, bracketed && k == 0 ? "(" : "",
+                   bracketed && k + 1 == applied.size() ? ")" : "",
+                   k + 1 < applied.size() ? r.connector : group.back().connector};
+            lines.push_back(l);
+        }
+    }
+    FilterText f;
+    for (int i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        QString join = l.join;
+        // Between two rows there is always a connector: a row left without one joins with And.
+        if (i + 1 < lines.size()) {
+            if (join.isEmpty()) join = " And ";
+            f.connectors << join;
+        }
+        f.text += "\r\n" + l.open + l.condition + " " + l.close + join;
+    }
+    QString& filter = f.text;
+    filter = trimBlanks(filter);
+    if (filter.endsWith(" And")) filter.chop(4);
+    filter = trimBlanks(filter);
+    if (filter.endsWith(" Or")) filter.chop(3);
+    return f;
+}
+
+// Each row's condition, or none for a row without a value, with an unknown operator or a refused
+// value (the reason then goes into refused). Over the query's output (outer), fields are named by
+// their output names; else by the expression the query gives them.
+QVector<RowCondition> rowConditions(const QString& sql, bool outer, const QVector<Row>& rows, Syntax& syntax,
+                                    QStringList* refused) {
+    QVector<RowCondition> out;
     for (const Row& r : rows) {
-        QString connector = r.connector.trimmed();
+        RowCondition c;
+        const QString connector = r.connector.trimmed();
         if (!connector.isEmpty())
-            connector = connector.compare("Or", Qt::CaseInsensitive) == 0 ? QStringLiteral(" Or ")
-                                                                          : QStringLiteral(" And ");
+            c.connector = connector.compare("Or", Qt::CaseInsensitive) == 0 ? QStringLiteral(" Or ")
+                                                                            : QStringLiteral(" And ");
+        c.mark = r.mark.trimmed();
+        if (c.mark != "(" && c.mark != ")") c.mark.clear();
+        out.push_back(c);
         const QString v1 = r.from == "..." ? QString() : r.from;
         const QString v2 = r.to == "..." ? QString() : r.to;
-        QString mark = r.mark.trimmed();
-        if (mark != "(" && mark != ")") mark.clear();
-        if (mark == ")" && !open) mark.clear();
         QString op = normalOperator(r.op);
         if (op == "Between" && !v1.isEmpty() && v2.isEmpty()) op = "=";
         if (v1.isEmpty()) continue;
@@ -498,24 +624,95 @@ FilterText filterText(const QString& sql, bool setQuery, const QVector<Row>& row
             continue;
         }
         if (s1.isEmpty()) continue;
-        if (mark == "(")
-            open = true;
-        else if (mark == ")")
-            open = false;
-        f.connectors << connector;
         const QString cond = (op == "Between" && !s2.isEmpty()) ? s1 + " And " + s2 : s1;
-        // Over a set query the outer query sees the output columns by their names.
+        // Over the query's output the outer query sees the columns by their names.
         const QString target =
-            setQuery ? quotedName(fieldName, syntax.dialect) : GetNombreCampo(sql, fieldName, syntax.dialect);
-        filter += "\r\n" + QString(mark == "(" ? "(" : "") + target + " " + op + " " + cond + " " +
-                  QString(mark == ")" ? ")" : "") + connector;
+            outer ? quotedName(fieldName, syntax.dialect) : GetNombreCampo(sql, fieldName, syntax.dialect);
+        out.back().condition = target + " " + op + " " + cond;
     }
-    filter = trimBlanks(filter);
-    if (filter.endsWith(" And")) filter.chop(4);
-    filter = trimBlanks(filter);
-    if (filter.endsWith(" Or")) filter.chop(3);
-    if (!filter.trimmed().isEmpty() && open) filter += ")";
-    return f;
+    return out;
+}
+
+// Functions that make an expression an aggregate (or a window function): it cannot stand in WHERE.
+bool isAggregate(const QString& expression, const bd::db::SqlDialect& d) {
+    static const QSet<QString> aggregates = {"AVG",
+                                             "COUNT",
+                                             "COUNT_BIG",
+                                             "MAX",
+                                             "MIN",
+                                             "SUM",
+                                             "TOTAL",
+                                             "GROUP_CONCAT",
+                                             "STRING_AGG",
+                                             "ARRAY_AGG",
+                                             "JSON_AGG",
+                                             "JSONB_AGG",
+                                             "JSON_ARRAYAGG",
+                                             "JSON_OBJECTAGG",
+                                             "JSON_GROUP_ARRAY",
+                                             "JSON_GROUP_OBJECT",
+                                             "LISTAGG",
+                                             "XMLAGG",
+                                             "STDDEV",
+                                             "STDDEV_POP",
+                                             "STDDEV_SAMP",
+                                             "STDEV",
+                                             "STDEVP",
+                                             "VAR",
+                                             "VARP",
+                                             "VARIANCE",
+                                             "VAR_POP",
+                                             "VAR_SAMP",
+                                             "BIT_AND",
+                                             "BIT_OR",
+                                             "BIT_XOR",
+                                             "BOOL_AND",
+                                             "BOOL_OR",
+                                             "EVERY",
+                                             "MEDIAN",
+                                             "MODE",
+                                             "PERCENTILE_CONT",
+                                             "PERCENTILE_DISC",
+                                             "CHECKSUM_AGG",
+                                             "CORR",
+                                             "COVAR_POP",
+                                             "COVAR_SAMP",
+                                             "OVER"};
+    const QString u = searchCopy(expression);
+    const Scan sc = scan(expression, d);
+    for (int i = 0; i < u.size();) {
+        if (!sc.code[i] || !isWordChar(u[i]) || (i > 0 && isWordChar(u[i - 1]))) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < u.size() && isWordChar(u[j]) && sc.code[j])
+            ++j;
+        const QString word = u.mid(i, j - i);
+        int k = j;
+        while (k < u.size() && u[k] == ' ')
+            ++k;
+        if (k < u.size() && u[k] == '(' && sc.code[k] && aggregates.contains(word)) return true;
+        i = j;
+    }
+    return false;
+}
+
+// Does a row with a value name a field that the query computes with an aggregate? Its condition
+// must then stand over the query's result.
+bool filtersAnAggregate(const QString& sql, const QVector<Row>& rows, const bd::db::SqlDialect& d) {
+    for (const Row& r : rows) {
+        if (r.from.isEmpty() || r.from == "..." || r.field.trimmed().isEmpty()) continue;
+        if (isAggregate(GetNombreCampo(sql, r.field.trimmed(), d), d)) return true;
+    }
+    return false;
+}
+
+// The whole query as a derived table, the filter over its result. Used where the filter cannot go
+// into the query's own WHERE: a field computed by an aggregate. The query's ORDER BY stays inside,
+// where it may name what the outer query does not see.
+QString filterResult(const QString& sql, const QString& filter) {
+    return "SELECT * FROM (" + sql.trimmed() + ") bd_filtered\r\n WHERE \r\n" + filter;
 }
 
 // A plain query with the filter put before its own condition, or as its condition when it has none.
@@ -535,7 +732,6 @@ QString filterSelect(const QString& sql, const QString& U, const Scan& sc, Filte
     const QString cond = sql.mid(w + 5, end - (w + 5)).trimmed();
     const QString rest = sql.mid(end).trimmed();
     // An Or between the user's rows must not reach past the query's own condition either.
-    f.connectors.removeLast();
     if (!cond.isEmpty() && f.connectors.contains(QStringLiteral(" Or ")) && filter.startsWith("\r\n"))
         filter = "\r\n(" + filter.mid(2) + ")";
     return sql.left(w + 5) + filter + (cond.isEmpty() ? QString() : " And (" + cond + ")") +
@@ -552,12 +748,15 @@ Result AplicarFiltro(const QString& query, const QVector<Row>& rows, Syntax& syn
     const QString U = searchCopy(sql);
     const Scan sc = scan(sql, syntax.dialect);
     const bool setQuery = isSetQuery(U, sc);
-    FilterText f = filterText(sql, setQuery, rows, syntax, &res.refused);
+    const bool overResult = !setQuery && filtersAnAggregate(sql, rows, syntax.dialect);
+    FilterText f = joinRows(rowConditions(sql, setQuery || overResult, rows, syntax, &res.refused));
     res.refused.removeDuplicates();
     if (f.text.trimmed().isEmpty()) return res;
 
     if (setQuery)
         res.sql = filterUnion(sql, U, sc, f.text);
+    else if (overResult)
+        res.sql = filterResult(sql, f.text);
     else
         res.sql = filterSelect(sql, U, sc, f);
     res.applied = true;

@@ -27,7 +27,7 @@ struct Syntax {
     QString likeSeparator = QStringLiteral("%");
     QString dateIndicator = QStringLiteral("'");
     QString dbDateFormat = QStringLiteral("YYYY-MM-DD");
-    QString dbHourFormat = QStringLiteral(" HH:MM:SS");
+    QString dbHourFormat = QStringLiteral(" HH:MM:SS"); // the designer's initial text
     QString toDateTemplate;
     std::function<void(Syntax&)> fillDelimiter; // the engine's defaults (VerificarMotorDB)
     // How the engine that runs the query reads literals: from the live connection.
@@ -73,6 +73,9 @@ bool likePattern(const QString& value, const QString& separator, const bd::db::S
                  QString* pattern);
 // A column name as the dialect quotes it.
 QString quotedName(const QString& name, const bd::db::SqlDialect& d);
+// A column name as a condition names it: bare where the engine reads it as that column, else quoted
+// (a blank or other sign, a reserved word, capitals on PostgreSQL).
+QString fieldReference(const QString& name, const bd::db::SqlDialect& d);
 
 // Parenthesis marks and default connectors of the user-filter grid.
 struct MarkRow {

@@ -4,6 +4,7 @@
 #include "shell/General.h"
 #include "viewer/UserFilterSql.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -67,31 +68,101 @@ QString withFullYear(const QString& text, const QString& format) {
     return QString(text).replace(y.capturedStart(), y.capturedLength(), QString::number(year));
 }
 
-// A date box that shows four-digit years and takes a year typed with two in full when the user
-// leaves it or confirms it; left to itself it would go back to the year it had.
+// A date box that shows four-digit years and takes a date typed in it: a part typed over its
+// section, a year typed with two digits, or a whole date typed over the whole text (in the display's
+// form, in ISO form or in the locale's numbers), which the sections alone would refuse. A whole date
+// is typed as plain text, the box's own section handling asleep, and read when the user leaves the
+// box or confirms it; a text that is no date gives the box back its date.
 class DateBox : public QDateTimeEdit {
 public:
     using QDateTimeEdit::QDateTimeEdit;
 
 protected:
+    QValidator::State validate(QString& input, int& pos) const override {
+        if (typing_) return mayBeDate(input) ? QValidator::Intermediate : QValidator::Invalid;
+        return QDateTimeEdit::validate(input, pos);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QDateTimeEdit::focusInEvent(e);
+        // Reached with the keyboard, or first in a picker just opened, the box is ready for a whole date.
+        const Qt::FocusReason r = e->reason();
+        if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ActiveWindowFocusReason)
+            selectAll();
+    }
     void focusOutEvent(QFocusEvent* e) override {
-        takeShortYear();
+        takeTyped();
         QDateTimeEdit::focusOutEvent(e);
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) takeShortYear();
+        const bool printable = !e->text().isEmpty() && e->text().at(0).isPrint() &&
+                               !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        QLineEdit* line = lineEdit();
+        if (!typing_ && printable && (line->text().isEmpty() || line->selectedText() == line->text())) {
+            typing_ = true;
+            line->blockSignals(true);
+        }
+        if (typing_ && (printable || isEditingKey(e))) {
+            QCoreApplication::sendEvent(line, e);
+            return;
+        }
+        if (typing_ && (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)) {
+            // A whole date typed: Tab goes on to the next box, not to the next section.
+            takeTyped();
+            focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+            return;
+        }
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || typing_) takeTyped();
         QDateTimeEdit::keyPressEvent(e);
     }
 
 private:
-    void takeShortYear() {
-        QString text = lineEdit()->text();
-        int pos = 0;
-        if (validate(text, pos) == QValidator::Acceptable) return;
-        QString full = withFullYear(text, displayFormat());
-        if (full == text || validate(full, pos) != QValidator::Acceptable) return;
-        setDateTime(dateTimeFromText(full));
+    static bool isEditingKey(const QKeyEvent* e) {
+        switch (e->key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return true;
+        default:
+            return e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Undo);
+        }
     }
+    // Characters a date is written with, in any of the forms read.
+    static bool mayBeDate(const QString& text) {
+        static const QRegularExpression chars(QStringLiteral("^[\\w\\s/.,:-]{0,40}$"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+        return chars.match(text).hasMatch();
+    }
+    bool acceptable(QString text) const {
+        int pos = 0;
+        return QDateTimeEdit::validate(text, pos) == QValidator::Acceptable;
+    }
+    // The date the text stands for: in the display's form (a short year taken in full), else in the
+    // forms the filter reads; invalid when it is no date.
+    QDateTime readText(const QString& text) const {
+        if (acceptable(text)) return dateTimeFromText(text);
+        const QString full = withFullYear(text, displayFormat());
+        if (full != text && acceptable(full)) return dateTimeFromText(full);
+        return frmSelectDate::ReadDate(text);
+    }
+    void takeTyped() {
+        const QString text = lineEdit()->text();
+        const bool wasTyping = typing_;
+        if (typing_) {
+            typing_ = false;
+            lineEdit()->blockSignals(false);
+        }
+        if (!wasTyping && acceptable(text)) return;
+        const QDateTime typed = readText(text);
+        if (typed.isValid())
+            setDateTime(QDateTime(typed.date(), time()));
+        else if (wasTyping)
+            lineEdit()->setText(textFromDateTime(dateTime()));
+    }
+
+    bool typing_ = false; // a whole date is being typed as plain text
 };
 
 // The locale's long date without the day of the week: a box showing the weekday refuses a typed day
@@ -134,10 +205,10 @@ frmSelectDate::frmSelectDate(QWidget* parent) : QDialog(parent) {
         h->setTime(QTime(0, 0));
         return h;
     };
+    // With OK the dialog's default, Return on another focused button presses that button.
     auto button = [this](const QString& caption, const char* name) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
-        b->setAutoDefault(false);
         return b;
     };
     Label4 = new QLabel("From", this);
@@ -157,6 +228,7 @@ frmSelectDate::frmSelectDate(QWidget* parent) : QDialog(parent) {
     for (const char* caption : kQuickSpans)
         cmdChangeDate << button(caption, "cmdChangeDate");
     cmdAceptar = button("OK", "cmdAceptar");
+    cmdAceptar->setDefault(true); // Return in a date or time box accepts
     showFormat(false);
 
     auto* boxes = new QGridLayout;

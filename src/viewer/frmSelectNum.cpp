@@ -34,6 +34,7 @@ frmSelectNum::frmSelectNum(QWidget* parent) : QDialog(parent) {
     cmdAceptar = new QPushButton("OK", this);
     cmdAceptar->setObjectName("cmdAceptar");
     cmdAceptar->setAutoDefault(false);
+    cmdAceptar->setDefault(true); // Return in a value box accepts
 
     auto* boxes = new QGridLayout;
     boxes->addWidget(Label4, 0, 0);
@@ -66,6 +67,12 @@ void frmSelectNum::Form_Load() {
 QString frmSelectNum::ZeroText() const {
     if (CantDecimals < 1) return QStringLiteral("0");
     return "0" + decimalSeparator() + General::RepetirTexto("0", CantDecimals);
+}
+
+QString frmSelectNum::NumberText(double value) const {
+    QString t = QString::number(value, 'f', std::max(CantDecimals, 0));
+    if (CantDecimals > 0) t.replace('.', decimalSeparator());
+    return t;
 }
 
 void frmSelectNum::InitializeNumericFields() {

@@ -41,6 +41,8 @@ public:
 
     // "0", or "0", the decimal separator and CantDecimals zeros.
     QString ZeroText() const;
+    // A number as the boxes show it: CantDecimals decimals after the decimal separator.
+    QString NumberText(double value) const;
     // A number in the user's notation (the locale's, or with the program's decimal separator); false
     // when the text is no number.
     static bool ReadNumber(const QString& text, double* value);

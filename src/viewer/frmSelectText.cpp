@@ -59,9 +59,9 @@ frmSelectText::frmSelectText(QWidget* parent) : QDialog(parent) {
     cmdAceptar = new QPushButton("OK", this);
     cmdAceptar->setObjectName("cmdAceptar");
     cmdAceptar->setAutoDefault(false);
+    cmdAceptar->setDefault(true); // Return in a value box accepts
     cmdFromTBL = new QPushButton("   From Table", this);
     cmdFromTBL->setObjectName("cmdFromTBL");
-    cmdFromTBL->setAutoDefault(false);
     cmdFromTBL->setVisible(false);
 
     auto* boxes = new QGridLayout;

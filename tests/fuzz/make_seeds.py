@@ -250,6 +250,14 @@ def texts(ex):
         "LIMIT 5\nR\t=\tNord\t...\t\tOr\nAmount\t>\t1 234,5\t...\t\t\tISNUMERIC\n")
     put("user_filter", "alias.txt", f"00\nSELECT TOP 5 s.Region AS Zone, Amount AS [Value] FROM sales s\n"
         "Zone\tLike\t\\\\_%\\n\t...\t\t\tISTEXT\nValue\t=\tabc\t...\t\t\tISNUMERIC\n")
+    put("user_filter", "or-group-empty-row.txt", f"10\n{q}\nRegion\t=\tNorth\t...\t(\tOr\nRegion\t=\t...\t...\t)\t"
+        "And\nProduct\t=\tTea\t...\n")
+    put("user_filter", "aggregate-datetime.txt", "10\nSELECT Region, SUM(Amount) AS Total, MAX(SaleDate) AS LastSale "
+        "FROM sales GROUP BY Region\nTotal\t>\t5\t...\t\tAnd\tISNUMERIC\nLastSale\tBetween\t2024-03-05 08:15:00\t"
+        "2025-12-31 13:05:00\t\t\tISDATE\n")
+    put("user_filter", "quoted-names.txt", '10\nSELECT Region AS "Sales Region", Amount AS "order", SaleDate FROM '
+        'sales\nSales Region\t=\tNorth\t...\t\tAnd\tISTEXT\norder\t>\t1\t...\t\tAnd\tISNUMERIC\nSaleDate\t>\t'
+        '2024-03-05 12:00:00\t...\n')
     put("chart_catalogue", "column.txt", 'Column 3D\n20\t40\t150\t1\t0\n<chart caption="Sales" decimals="2">'
         '<set label="North" value="12.5"/><set label="South" value="-3"/></chart>')
     put("chart_catalogue", "multi.txt", 'Line\n5\t1\t2\t1\t1\n<chart><categories><category label="2024"/>'

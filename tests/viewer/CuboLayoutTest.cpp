@@ -56,7 +56,9 @@ TEST_F(Layout, GeometryForATableOfWindowSizesWithTheChartShownAndHidden) {
             EXPECT_EQ(v.SplitFil->MaxTop(), H / 3);
             EXPECT_EQ(v.AB->x(), 0);
             EXPECT_EQ(v.AB->y(), 0);
-            EXPECT_NEAR(tw(v.AB->width()), W - 150, 15);
+            // The toolbar ends before the connection button: the button never covers a tool.
+            EXPECT_LT(v.AB->x() + v.AB->width(), v.cmdConectado->x());
+            EXPECT_NEAR(tw(v.AB->width()), W - 150 - tw(v.cmdConectado->width()) - 60, 15);
             EXPECT_NEAR(tw(v.DC->width()), W - 150, 15);
             EXPECT_EQ(v.DC->y(), v.AB->height());
             // With the filter pane hidden the pivot ends 400 twips above the splitter.

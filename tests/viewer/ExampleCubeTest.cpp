@@ -3,17 +3,26 @@
 #include "common/TestSupport.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/os/AppPath.h"
+#include "platform/os/DialogRunner.h"
 #include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
 #include "platform/zip/Zip.h"
 #include "shell/FrmMain.h"
 #include "shell/General.h"
+#include "shell/GeneralDb.h"
+#include "viewer/ValuesQuery.h"
 #include "viewer/ViewerTestSupport.h"
+#include "viewer/frmSelectDate.h"
+#include "viewer/frmSelectNum.h"
+#include "viewer/frmSelectText.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace bd;
 
@@ -99,6 +108,92 @@ TEST(ExampleCube, OpensFilledFromTheStartWindowAndTheCommandLine) {
         }
         closeAll();
     }
+}
+
+namespace {
+// One column of one row of the example database, through SQLite's own API.
+QStringList sqliteColumn(const QString& file, const char* sql) {
+    QStringList out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+} // namespace
+
+// Each user filter of the shipped example, clicked as a user clicks it: the text picker lists the
+// regions, the date and number pickers open on the first and last values of the data. Their values
+// queries are what "From Table" composes on the example's connection.
+TEST(ExampleCube, PickersListTheRegionsAndOpenOnTheDataRanges) {
+    test::TempHome home(true);
+    for (const char* library : {"/libglimford.so", "/libspanwell.so"})
+        ASSERT_TRUE(controlhost::RegisterControlLibrary(QStringLiteral(BD_APP_DIR) + library));
+    os::ScopedPrompter prompts;
+    FrmMain start;
+    start.commandLine = home.path("Example.cub");
+    start.AbrirCuboInicial();
+    ASSERT_EQ(viewers().size(), 1) << prompts->texts().join(" / ").toStdString();
+    Cubo* v = viewers().first();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v));
+
+    const QString data = home.path("Example.sqlite");
+    QStringList regions = sqliteColumn(data, "SELECT DISTINCT Region FROM Sales ORDER BY 1");
+    const QStringList dates = sqliteColumn(data, "SELECT MIN(SaleDate), MAX(SaleDate) FROM Sales");
+    const QStringList amounts = sqliteColumn(data, "SELECT MIN(Amount), MAX(Amount) FROM Sales");
+    ASSERT_EQ(regions.size(), 5);
+    ASSERT_EQ(dates.size(), 2);
+    ASSERT_EQ(amounts.size(), 2);
+
+    bd::grid::Grid& g = *v->spUsrFil;
+    ASSERT_EQ(g.maxRows(), 3);
+    ASSERT_TRUE(General::AbrirConexion(*v->VinsCube));
+    bd::grid::Grid& fil = *v->Vcampos->spFil;
+    for (int r = 1; r <= 3; ++r) {
+        const QString field = fil.text(Campos::ColFiltroCampo, r);
+        EXPECT_EQ(fil.cellTag(Campos::ColSQLValores, r),
+                  ValuesQuery::Compose("TBL --> Sales", field, "", "OTHER", v->VinsCube->CnnSql.get()))
+            << field.toStdString();
+        EXPECT_EQ(g.cellTag(Cubo::ColUsrParentesis, r), fil.cellTag(Campos::ColSQLValores, r));
+    }
+
+    QStringList listed;
+    QDate fromDate, toDate;
+    double fromAmount = -1, toAmount = -1;
+    os::ScopedDialogHandler handler([&](QDialog* d) {
+        if (auto* f = qobject_cast<frmSelectText*>(d)) {
+            for (int i = 0; i < f->FText->count(); ++i)
+                listed << f->FText->itemText(i);
+        } else if (auto* f = qobject_cast<frmSelectDate*>(d)) {
+            fromDate = f->FDate->date();
+            toDate = f->TDate->date();
+        } else if (auto* f = qobject_cast<frmSelectNum*>(d)) {
+            frmSelectNum::ReadNumber(f->FText->text(), &fromAmount);
+            frmSelectNum::ReadNumber(f->TText->text(), &toAmount);
+        }
+        d->close();
+        return int(QDialog::Rejected);
+    });
+    QTableView* view = g.view();
+    for (int r = 1; r <= 3; ++r) {
+        const QRect cell = view->visualRect(view->model()->index(r - 1, Cubo::ColUsrDesde - 1));
+        ASSERT_TRUE(view->viewport()->rect().contains(cell.center())) << r;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    listed.sort();
+    EXPECT_EQ(listed, regions);
+    EXPECT_EQ(fromDate, QDate::fromString(dates[0], Qt::ISODate));
+    EXPECT_EQ(toDate, QDate::fromString(dates[1], Qt::ISODate));
+    EXPECT_DOUBLE_EQ(fromAmount, amounts[0].toDouble());
+    EXPECT_DOUBLE_EQ(toAmount, amounts[1].toDouble());
+    EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
+    closeAll();
 }
 
 TEST(ExampleCube, ExportIdIsRemappedPerMachineUnlessItIsTheDevelopersMachine) {

@@ -3,12 +3,15 @@
 #include "common/TestSupport.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Desktop.h"
+#include "platform/os/DialogRunner.h"
 #include "platform/os/Prompter.h"
 #include "viewer/ViewerTestSupport.h"
+#include "viewer/frmSelectText.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace bd;
@@ -111,6 +114,74 @@ TEST_F(Ejemplo, PlusAndMinusScriptsGiveTheseConnectorsAndMarks) {
     }
 }
 
+// The user's filter choices are part of the cube: every edit marks it changed, so that closing asks
+// to save them; what changes nothing leaves the mark as it was.
+TEST_F(Ejemplo, EachFilterEditMarksTheCubeChanged) {
+    auto pick = [&](bool accept) {
+        os::ScopedDialogHandler handler([&](QDialog* d) {
+            auto* f = qobject_cast<frmSelectText*>(d);
+            if (!f || !accept) {
+                d->close();
+                return int(QDialog::Rejected);
+            }
+            f->FText->setCurrentIndex(f->FText->findText("North"));
+            f->cmdAceptar->click();
+            return int(QDialog::Accepted);
+        });
+        press(Cubo::ColUsrDesde, 1);
+    };
+    auto key = [&](int col) {
+        g().setActiveCell(col, 1);
+        emit g().keyDown(46, 0);
+    };
+    const struct {
+        const char* edit;
+        std::function<void()> run;
+        bool changes;
+    } edits[] = {
+        {"a value picked", [&] { pick(true); }, true},
+        {"a picker closed without OK", [&] { pick(false); }, false},
+        {"+", [&] { press(Cubo::ColUsrAgregarOr, 1); }, true},
+        {"+ where an Or row has none", [&] { press(Cubo::ColUsrAgregarOr, 2); }, false},
+        {"- on an Or row, answered No",
+         [&] {
+             prompts->answer(os::Answer::No);
+             press(Cubo::ColUsrQuitar, 2);
+         },
+         false},
+        {"- on an Or row, answered Yes",
+         [&] {
+             prompts->answer(os::Answer::Yes);
+             press(Cubo::ColUsrQuitar, 2);
+         },
+         true},
+        {"- on a base row", [&] { press(Cubo::ColUsrQuitar, 1); }, true},
+        {"Delete on a value", [&] { key(Cubo::ColUsrCampo); }, true},
+        {"Delete outside the values", [&] { key(Cubo::ColUsrConector); }, false},
+        {"a connector chosen",
+         [&] {
+             g().setText(Cubo::ColUsrConector, 1, "Or");
+             emit g().changed(Cubo::ColUsrConector, 1);
+         },
+         true},
+        {"an operator chosen",
+         [&] {
+             g().setText(Cubo::ColUsrOperador, 1, "Like");
+             emit g().comboSelChange(Cubo::ColUsrOperador, 1);
+         },
+         true},
+        {"the values cleared after a failed query", [&] { w.v->ClearFilters(); }, true},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.edit);
+        w.v->Salvar = false;
+        e.run();
+        EXPECT_EQ(w.v->Salvar, e.changes);
+        EXPECT_TRUE(prompts->queue.isEmpty());
+    }
+    EXPECT_EQ(g().typeButtonText(Cubo::ColUsrDesde, 1), "...");
+}
+
 TEST_F(Ejemplo, AnOrRowCopiesTheFieldOperatorValuesAndTheValuesQuery) {
     rows(1);
     g().setText(Cubo::ColUsrOperador, 1, "Between");
@@ -128,7 +199,7 @@ TEST_F(Ejemplo, AnOrRowCopiesTheFieldOperatorValuesAndTheValuesQuery) {
     }
     EXPECT_EQ(g().cellType(Cubo::ColUsrHasta, 2), TypeButton);
     EXPECT_EQ(g().cellTag(Cubo::ColUsrParentesis, 1), "SELECT DISTINCT Region FROM Sales");
-    EXPECT_EQ(g().cellTag(Cubo::ColUsrParentesis, 2), ""); // the values query is not copied
+    EXPECT_EQ(g().cellTag(Cubo::ColUsrParentesis, 2), "SELECT DISTINCT Region FROM Sales");
     EXPECT_TRUE(g().lock(Cubo::ColUsrAgregarOr, 2));
     EXPECT_TRUE(g().text(Cubo::ColUsrAgregarOr, 2).isEmpty());
 
@@ -290,7 +361,7 @@ TEST_F(Ejemplo, ARebuildWithGapsSurvivesASaveAndAnOpen) {
     fil.setTypeButtonText(Campos::ColValorDesde, 3, "Keyboard");
     fil.setTypeButtonText(Campos::ColLimiteHasta, 3, "Monitor");
     fil.setCellTag(Campos::ColSQLValores, 3, "SELECT DISTINCT Product FROM Sales");
-    ASSERT_EQ(fil.text(Campos::ColFiltroUsuario, 2), "0"); // SaleDate: not offered
+    fil.setText(Campos::ColFiltroUsuario, 2, "0"); // SaleDate: not offered
     w.v->SetToolChecked(Cubo::ToolFilterPane, true);
     w.v->ColorcarGrillaFiltros(false, true, false);
 

@@ -122,6 +122,33 @@ TEST_F(UserFilters, ATextValuePickedFromTheListFiltersThePivot) {
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
 }
 
+// An Or row offers the same values as its base row: copied by "+", and taken from the base row by an
+// Or row of a cube saved before it carried them.
+TEST_F(UserFilters, AnOrRowsTextPickerListsTheBaseRowsValues) {
+    g().setTypeButtonText(Cubo::ColUsrDesde, 1, "North");
+    press(Cubo::ColUsrAgregarOr);
+    ASSERT_EQ(g().cellType(Cubo::ColUsrAgregarOr, 2), bd::grid::TypePlain);
+    EXPECT_EQ(g().cellTag(Cubo::ColUsrParentesis, 2), g().cellTag(Cubo::ColUsrParentesis, 1));
+    for (bool ownQuery : {true, false}) {
+        SCOPED_TRACE(ownQuery ? "copied" : "the base row's");
+        if (!ownQuery) g().setCellTag(Cubo::ColUsrParentesis, 2, QString());
+        QStringList lista;
+        os::ScopedDialogHandler handler([&](QDialog* d) {
+            auto* f = qobject_cast<frmSelectText*>(d);
+            if (!f) return int(QDialog::Rejected);
+            lista = items(f->FText);
+            f->FText->setCurrentIndex(f->FText->findText(ownQuery ? "South" : "East"));
+            f->cmdAceptar->click();
+            return int(QDialog::Accepted);
+        });
+        emit g().buttonClicked(Cubo::ColUsrDesde, 2, 0);
+        EXPECT_EQ(lista, QStringList({"Central", "East", "North", "South", "West"}));
+        EXPECT_TRUE(refreshed());
+        EXPECT_NEAR(totalAmount(), sumOf("Region IN (?, ?)", {"North", ownQuery ? "South" : "East"}), 0.005);
+    }
+    EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
+}
+
 TEST_F(UserFilters, APickerClosedWithoutOkChangesNothing) {
     const double antes = totalAmount();
     for (int col : {Cubo::ColUsrDesde, Cubo::ColUsrHasta}) {
@@ -256,7 +283,7 @@ TEST_F(UserFilters, DatesArePickedInsideTheLimitsAndWrittenInIso) {
     EXPECT_NEAR(totalAmount(), sumOf("SaleDate BETWEEN '2024-03-01' AND '2024-03-31'"), 0.005);
 
     // The values picked before come back with their times of day; limits that are no dates are left
-    // out and the values set the span.
+    // out and the span takes in the data (March, as filtered now) and the values.
     g().setTypeButtonText(Cubo::ColUsrDesde, 1, "2024-03-05 08:30:00");
     g().setTypeButtonText(Cubo::ColUsrHasta, 1, "2024-02-20");
     g().setCellTag(Cubo::ColUsrDesde, 1, "yesterday");
@@ -271,11 +298,11 @@ TEST_F(UserFilters, DatesArePickedInsideTheLimitsAndWrittenInIso) {
         return int(QDialog::Rejected);
     });
     press(Cubo::ColUsrDesde);
-    EXPECT_EQ(seen.minDate, QDateTime(QDate(2024, 2, 20), QTime(0, 0))); // the earlier of the two
-    EXPECT_EQ(seen.maxDate, QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
+    EXPECT_EQ(seen.minDate, QDateTime(QDate(2024, 2, 20), QTime(0, 0))); // the earlier value
+    EXPECT_EQ(seen.maxDate, QDateTime(QDate(2024, 3, 31), QTime(0, 0))); // the data's last day
     EXPECT_EQ(seen.from, QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
     EXPECT_EQ(time, QTime(8, 30));
-    EXPECT_EQ(seen.max, 14);
+    EXPECT_EQ(seen.max, 40);
     EXPECT_FALSE(refreshed());
 }
 
@@ -332,5 +359,134 @@ TEST_F(UserFilters, RowsOfOtherTypeClassesOpenNoPicker) {
     os::ScopedDialogHandler handler([&](QDialog*) { return ++shown, int(QDialog::Rejected); });
     press(Cubo::ColUsrDesde);
     EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(refreshed());
+}
+
+// Without a value or a limit the number picker opens on the range of the field in the data the table
+// holds, in the field's decimals; a limit still wins on its side, and a field the data lacks keeps the
+// picker's own start.
+TEST_F(UserFilters, TheNumberPickerOpensOnTheDatasRange) {
+    const struct {
+        const char *field, *fromLimit, *toLimit, *format, *separator;
+        int min, max, lower, upper;
+        const char *from, *to;
+    } cases[] = {
+        // Amount runs from 22.5 to 11866.8 in the example: the texts rounded outwards to the field's
+        // decimals keep every value; the slider's whole positions too.
+        {"Amount", "", "", "", ",", 22, 11867, 22, 11867, "22,50", "11866,80"},
+        {"Amount", "", "", "#,##0.000", ".", 22, 11867, 22, 11867, "22.500", "11866.800"},
+        {"Amount", "", "", "#,##0", ".", 22, 11867, 22, 11867, "22", "11867"},
+        {"Amount", "", "", "#,##0.0", ".", 22, 11867, 22, 11867, "22.5", "11866.8"},
+        {"Amount", "100", "...", "", ",", 100, 11867, 100, 11867, "100", "11866,80"},
+        {"Quantity", "", "", "#,##0", ".", 1, 12, 1, 12, "1", "12"},
+        {"Missing", "", "", "", ",", 0, 1000, 0, 0, "0,00", "0,00"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::string(tc.field) + " " + tc.fromLimit + "/" + tc.toLimit + " " + tc.format);
+        General::sSepDecimal = tc.separator;
+        filaEntre(tc.field, "ISNUMERIC", tc.fromLimit, tc.toLimit);
+        g().setTypeButtonText(Cubo::ColUsrDesde, 1, "...");
+        for (int r = 1; r <= w.c->spCam->maxRows(); ++r)
+            if (w.c->spCam->text(Campos::ColCampo, r) == tc.field)
+                General::EscribirCelda(*w.c->spCam, Campos::TagFormato, r, tc.format);
+        struct {
+            int min, max, lower, upper;
+            QString from, to;
+        } seen{};
+        os::ScopedDialogHandler handler([&](QDialog* d) {
+            auto* f = qobject_cast<frmSelectNum*>(d);
+            if (!f) return int(QDialog::Rejected);
+            seen = {f->TimeRange->Min(),        f->TimeRange->Max(), f->TimeRange->LowerValue(),
+                    f->TimeRange->UpperValue(), f->FText->text(),    f->TText->text()};
+            f->close();
+            return int(QDialog::Rejected);
+        });
+        press(Cubo::ColUsrDesde);
+        EXPECT_EQ(seen.min, tc.min);
+        EXPECT_EQ(seen.max, tc.max);
+        EXPECT_EQ(seen.lower, tc.lower);
+        EXPECT_EQ(seen.upper, tc.upper);
+        EXPECT_EQ(seen.from, tc.from);
+        EXPECT_EQ(seen.to, tc.to);
+        EXPECT_FALSE(refreshed());
+    }
+}
+
+// Without a value or a limit the date picker opens on the field's first and last date in the data,
+// with their times of day; a limit still wins on its side; without data two values set the span.
+TEST_F(UserFilters, TheDatePickerOpensOnTheDatasRange) {
+    struct Seen {
+        QDateTime minDate, maxDate, from, to;
+        QTime fromTime, toTime;
+        int max = -1, lower = -1, upper = -1;
+    };
+    auto open = [&] {
+        Seen seen;
+        os::ScopedDialogHandler handler([&](QDialog* d) {
+            auto* f = qobject_cast<frmSelectDate*>(d);
+            if (!f) return int(QDialog::Rejected);
+            seen = {f->MinDate,
+                    f->MaxDate,
+                    f->FDate->dateTime(),
+                    f->TDate->dateTime(),
+                    f->FHour->time(),
+                    f->THour->time(),
+                    f->TimeRange->Max(),
+                    f->TimeRange->LowerValue(),
+                    f->TimeRange->UpperValue()};
+            f->close();
+            return int(QDialog::Rejected);
+        });
+        press(Cubo::ColUsrDesde);
+        return seen;
+    };
+    const QDateTime first(QDate(2024, 1, 1), QTime(0, 0)), last(QDate(2025, 12, 31), QTime(0, 0));
+    filaEntre("SaleDate", "ISDATE", "", "");
+    Seen s = open();
+    EXPECT_EQ(s.minDate, first);
+    EXPECT_EQ(s.maxDate, last);
+    EXPECT_EQ(s.from, first);
+    EXPECT_EQ(s.to, last);
+    EXPECT_EQ(s.max, 730);
+    EXPECT_EQ(s.lower, 0);
+    EXPECT_EQ(s.upper, 730);
+
+    filaEntre("SaleDate", "ISDATE", "2025-01-01", "");
+    s = open();
+    EXPECT_EQ(s.minDate, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(s.maxDate, last);
+    EXPECT_EQ(s.from, s.minDate);
+
+    // A last sale late in the day: the To side takes its time too, so the day is not cut short.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(home.path("Example.sqlite").toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "INSERT INTO Sales (SaleDate, Region, Product, Salesperson, Quantity, Amount) "
+                               "VALUES ('2026-02-01 18:45:00', 'North', 'Mouse', 'Ana Ruiz', 1, 10)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_TRUE(w.v->DC->setAfterSql(true)) << w.v->DC->lastError().toStdString();
+    filaEntre("SaleDate", "ISDATE", "", "");
+    s = open();
+    EXPECT_EQ(s.maxDate, QDateTime(QDate(2026, 2, 1), QTime(18, 45)));
+    EXPECT_EQ(s.to, s.maxDate);
+    EXPECT_EQ(s.toTime, QTime(18, 45));
+    EXPECT_EQ(s.fromTime, QTime(0, 0));
+
+    // A field the data lacks: today on both sides, or the span between two values set.
+    os::ManualClock clock(QDateTime(QDate(2026, 1, 15), QTime(10, 30)));
+    filaEntre("Missing", "ISDATE", "", "");
+    s = open();
+    EXPECT_EQ(s.from, clock.now());
+    EXPECT_EQ(s.to, clock.now());
+    g().setTypeButtonText(Cubo::ColUsrDesde, 1, "2024-03-05 08:30:00");
+    g().setTypeButtonText(Cubo::ColUsrHasta, 1, "2024-02-20");
+    s = open();
+    EXPECT_EQ(s.minDate, QDateTime(QDate(2024, 2, 20), QTime(0, 0)));
+    EXPECT_EQ(s.maxDate, QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
+    EXPECT_EQ(s.max, 14);
     EXPECT_FALSE(refreshed());
 }

@@ -102,10 +102,14 @@ TEST(AplicarFiltro, ExactSql) {
           num("C", "=", "...", "...", ")")},
          "select * from t" + nl + " WHERE " + nl + nl + "A = 1  And " + nl + "(B = 2 )"},
         {"alias resolves to the whole expression",
-         "select t.r, sum(a + b) as total from t group by t.r",
+         "select t.r, a + b as total from t group by t.r",
          {num("TOTAL", ">", "10")},
-         "select t.r, sum(a + b) as total from t" + nl + " WHERE " + nl + nl +
-             "sum(a + b) > 10 group by t.r"},
+         "select t.r, a + b as total from t" + nl + " WHERE " + nl + nl + "a + b > 10 group by t.r"},
+        {"an aggregate's alias: the filter stands over the query's result",
+         "select t.r, sum(a + b) as total from t group by t.r order by 2",
+         {num("total", ">", "10")},
+         "SELECT * FROM (select t.r, sum(a + b) as total from t group by t.r order by 2) bd_filtered" + nl +
+             " WHERE " + nl + nl + "\"total\" > 10"},
         {"unknown operator refused",
          "select * from t",
          {Row{"F", "; drop table t", "ISNUMERIC", "1", "...", "", ""}},
@@ -203,12 +207,13 @@ TEST(FormarFechaSQL, EnginesPatternsAndTime) {
         {"Access", "#", "YYYY-MM-DD", "HH:MM:SS", "", "2024-03-05", "#2024-03-05#"},
         {"Oracle", "'", "YYYY-MM-DD", "HH:MM:SS", "to_date('<FIELD>', 'DB DATE FORMAT')", "2024-03-05",
          "to_date('2024-03-05', 'YYYY-MM-DD')"},
-        {"Oracle with time", "'", "YYYY-MM-DD", "HH:MM:SS", "to_date('<FIELD>', 'DB DATE FORMAT')",
-         "2024-03-05 13:05:00", "to_date('2024-03-05 13:05:00', 'YYYY-MM-DD HH:MM:SS')"},
+        {"Oracle with time: minutes are MI, the hour 24-hour", "'", "YYYY-MM-DD", " HH:MM:SS",
+         "to_date('<FIELD>', 'DB DATE FORMAT')", "2024-03-05 13:05:00",
+         "to_date('2024-03-05 13:05:00', 'YYYY-MM-DD HH24:MI:SS')"},
         {"MySQL with time", "'", "YYYY-MM-DD", "HH:MM:SS", "", "2024-03-05 13:05:00",
          "'2024-03-05 13:05:00'"},
-        {"initial hour format keeps its blank", "'", "YYYY-MM-DD", " HH:MM:SS", "", "2024-03-05 13:05:00",
-         "'2024-03-05  13:05:00'"},
+        {"the initial hour format's own blank is not doubled", "'", "YYYY-MM-DD", " HH:MM:SS", "",
+         "2024-03-05 13:05:00", "'2024-03-05 13:05:00'"},
         {"DD/MM/YY", "'", "dd/mm/yy", "HH:MM:SS", "", "2024-03-05", "'05/03/24'"},
         {"empty patterns take the defaults", "'", "", "", "", "2024-03-05 00:00:01", "'2024-03-05 00:00:01'"},
         {"not a date", "'", "YYYY-MM-DD", "HH:MM:SS", "", "tomorrow", ""},
@@ -422,4 +427,180 @@ TEST(GetNombreCampo, TopAndDistinctStayWithTheSelectList) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetNombreCampo(c.sql, c.field), c.expected) << c.sql.toStdString();
+}
+
+namespace {
+// A user-filter grid as its events leave it: base rows (b) and Or rows (o) with the connectors the
+// user's "+" set, marks and default connectors from AplicarParentesis. "" as value: none picked.
+struct GridRow {
+    QString field, value;
+    char kind;
+    QString connector;
+};
+QVector<Row> gridRows(const QVector<GridRow>& spec) {
+    QVector<MarkRow> marks;
+    for (const GridRow& g : spec)
+        marks.push_back({"", g.connector, g.kind == 'o', false});
+    AplicarParentesis(marks);
+    QVector<Row> rows;
+    for (int i = 0; i < spec.size(); ++i)
+        rows.push_back({spec[i].field, "=", "ISTEXT", spec[i].value.isEmpty() ? "..." : spec[i].value, "...",
+                        marks[i].mark, marks[i].connector});
+    return rows;
+}
+} // namespace
+
+// Connectors and brackets come from the rows that apply: a row without a value takes its connector
+// and its bracket with it, and its group still ends where it ends.
+TEST(AplicarFiltro, RowsWithoutValuesLeaveTheGroupsAsTheyWere) {
+    const struct {
+        const char* name;
+        QVector<GridRow> grid;
+        QString condition; // "" = nothing applied
+    } cases[] = {
+        {"empty last Or row, then another filter",
+         {{"R", "North", 'b', "Or"}, {"R", "", 'o', ""}, {"P", "Laptop", 'b', ""}},
+         "(R = 'North' ) And P = 'Laptop'"},
+        {"empty base row of a group, then another filter",
+         {{"R", "", 'b', "Or"}, {"R", "North", 'o', ""}, {"P", "Laptop", 'b', ""}},
+         "(R = 'North' ) And P = 'Laptop'"},
+        {"empty middle Or row",
+         {{"R", "North", 'b', "Or"}, {"R", "", 'o', "Or"}, {"R", "South", 'o', ""}, {"P", "Laptop", 'b', ""}},
+         "(R = 'North' Or R = 'South' ) And P = 'Laptop'"},
+        {"empty last Or row after an earlier And row",
+         {{"P", "Laptop", 'b', ""}, {"R", "North", 'b', "Or"}, {"R", "", 'o', ""}},
+         "P = 'Laptop' And (R = 'North' )"},
+        {"empty first row after an earlier And row, then another filter",
+         {{"P", "Laptop", 'b', ""},
+          {"R", "", 'b', "Or"},
+          {"R", "North", 'o', "Or"},
+          {"R", "East", 'o', ""},
+          {"S", "Ana", 'b', ""}},
+         "P = 'Laptop' And (R = 'North' Or R = 'East' ) And S = 'Ana'"},
+        {"a group with no value at all goes with its connector",
+         {{"P", "Laptop", 'b', "Or"}, {"R", "", 'b', "Or"}, {"R", "", 'o', ""}, {"S", "Ana", 'b', ""}},
+         "P = 'Laptop' Or S = 'Ana'"},
+        {"an empty base row takes its own connector",
+         {{"P", "Laptop", 'b', "Or"}, {"R", "", 'b', "And"}, {"S", "Ana", 'b', ""}},
+         "P = 'Laptop' Or S = 'Ana'"},
+        {"no value anywhere", {{"R", "", 'b', "Or"}, {"R", "", 'o', ""}}, ""},
+    };
+    const QString query = "select * from t";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Syntax s;
+        const Result r = AplicarFiltro(query, gridRows(c.grid), s);
+        const QString prefix = query + "\r\n WHERE \r\n";
+        if (c.condition.isEmpty()) {
+            EXPECT_FALSE(r.applied);
+            EXPECT_EQ(r.sql, query);
+            continue;
+        }
+        ASSERT_TRUE(r.sql.startsWith(prefix)) << r.sql.toStdString();
+        EXPECT_EQ(r.sql.mid(prefix.size()).simplified().toStdString(), c.condition.toStdString());
+    }
+}
+
+// Dates are written for the engine that runs the query: "#" (the desktop-database engines' own) and
+// any other delimiter become a quote on an engine we know; an unknown engine gets what the designer
+// says.
+TEST(FormarFechaSQL, TheDelimiterIsTheLiveEnginesOwn) {
+    using bd::db::SqlDialect;
+    const struct {
+        SqlDialect::Kind kind;
+        QString delimiter, expected;
+    } cases[] = {
+        {SqlDialect::MySql, "#", "'2024-03-05 12:00:00'"},
+        {SqlDialect::PostgreSql, "#", "'2024-03-05 12:00:00'"},
+        {SqlDialect::SQLite, "#", "'2024-03-05 12:00:00'"},
+        {SqlDialect::SqlServer, "\"", "'2024-03-05 12:00:00'"},
+        {SqlDialect::Generic, "#", "#2024-03-05 12:00:00#"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        Syntax s;
+        s.dialect.kind = c.kind;
+        s.dateIndicator = c.delimiter;
+        EXPECT_EQ(FormarFechaSQL("2024-03-05 12:00:00", s), c.expected);
+        EXPECT_EQ(s.dateIndicator, c.delimiter); // the designer's setting stays as it is
+    }
+}
+
+// A field is named as the query names it: its expression, its qualified name, or its own name
+// quoted where the engine would not read it bare.
+TEST(GetNombreCampo, NamesThatNeedQuotingAreQuotedForTheEngine) {
+    using bd::db::SqlDialect;
+    const SqlDialect sqlite{SqlDialect::SQLite}, mysql{SqlDialect::MySql, true}, pg{SqlDialect::PostgreSql},
+        generic;
+    const struct {
+        QString sql, field;
+        SqlDialect d;
+        QString expected;
+    } cases[] = {
+        {"SELECT \"Sales Region\", x FROM t", "Sales Region", pg, "\"Sales Region\""},
+        {"SELECT `Sales Region`, x FROM t", "Sales Region", mysql, "`Sales Region`"},
+        {"SELECT * FROM [Sheet1$]", "Unit Price", sqlite, "`Unit Price`"},
+        {"SELECT t.\"Sales Region\", x FROM t", "Sales Region", pg, "t.\"Sales Region\""},
+        {"SELECT \"Region\" FROM t", "Region", pg, "\"Region\""},
+        {"SELECT region FROM t", "region", pg, "region"},
+        {"SELECT Region FROM t", "Region", mysql, "Region"},
+        {"SELECT \"order\", x FROM t", "order", pg, "\"order\""},
+        {"SELECT `order`, x FROM t", "Order", mysql, "`Order`"},
+        {"SELECT * FROM t", "Date", sqlite, "`Date`"},
+        {"SELECT * FROM t", "a\"b", generic, "\"a\"\"b\""},
+        {"SELECT x + 1 AS \"Sales Region\" FROM t", "Sales Region", pg, "x + 1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetNombreCampo(c.sql, c.field, c.d), c.expected) << c.sql.toStdString();
+}
+
+// A field computed by an aggregate or a window function cannot stand in WHERE: the filter narrows
+// the query's result instead, and selects the groups it names.
+TEST(AplicarFiltro, AnAggregatesAliasIsFilteredOverTheResult) {
+    bd::test::TempHome home(false);
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(home.path("a.sqlite"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("create table s (region text, amount real)"));
+        ASSERT_TRUE(q.exec("insert into s values ('North', 10), ('North', 5), ('South', 7), ('East', 1), "
+                           "('East', 1), ('East', 1)"));
+        const struct {
+            QString sql;
+            QVector<Row> rows;
+            QStringList regions;
+        } cases[] = {
+            {"select region, sum(amount) as total from s group by region",
+             {num("total", ">", "6")},
+             {"North", "South"}},
+            {"select region, count(*) as n from s where amount < 10 group by region order by 2 desc",
+             {num("n", "=", "3")},
+             {"East"}},
+            {"select region, max(amount) AS top, sum(amount) as total from s group by region",
+             {num("top", "<", "8", "...", "", "And"), txt("region", "Like", "t")},
+             {"East", "South"}},
+            {"select region, amount, rank() over (order by amount desc) as place from s",
+             {num("place", "=", "1")},
+             {"North"}},
+            // Not an aggregate: the condition stays in the query's WHERE.
+            {"select upper(region) as r, amount from s", {txt("r", "=", "EAST")}, {"EAST", "EAST", "EAST"}},
+        };
+        for (const auto& c : cases) {
+            Syntax s;
+            s.dialect.kind = bd::db::SqlDialect::SQLite;
+            const Result r = AplicarFiltro(c.sql, c.rows, s);
+            SCOPED_TRACE(r.sql.toStdString());
+            EXPECT_TRUE(r.applied);
+            QSqlQuery run(db);
+            ASSERT_TRUE(run.exec(r.sql));
+            QStringList got;
+            while (run.next())
+                got << run.value(0).toString();
+            got.sort();
+            EXPECT_EQ(got, c.regions);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
 }

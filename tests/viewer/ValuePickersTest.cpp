@@ -255,6 +255,49 @@ TEST_F(Pickers, FromTableIsOffNoCubeAndComposesTheQueryWithOne) {
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
 }
 
+// Return in a value box accepts the picker, Escape and the close box cancel it; in each of the three.
+TEST_F(Pickers, ReturnAcceptsEscapeAndTheCloseBoxCancel) {
+    auto keys = [](auto instance, auto unload, auto box) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            SCOPED_TRACE(key);
+            auto* f = instance();
+            f->show();
+            box(f)->setFocus();
+            QTest::keyClick(box(f), key);
+            EXPECT_EQ(f->Cambio, key != Qt::Key_Escape);
+            EXPECT_TRUE(f->isHidden());
+            unload();
+        }
+    };
+    keys(frmSelectText::instance, frmSelectText::unload, [](frmSelectText* f) { return f->FText; });
+    keys(frmSelectDate::instance, frmSelectDate::unload, [](frmSelectDate* f) { return f->TDate; });
+    keys(frmSelectDate::instance, frmSelectDate::unload, [](frmSelectDate* f) { return f->FHour; });
+    keys(frmSelectNum::instance, frmSelectNum::unload, [](frmSelectNum* f) { return f->TText; });
+
+    // What was typed is what Return accepts.
+    frmSelectText* t = frmSelectText::instance();
+    t->show();
+    t->FText->setFocus();
+    t->FText->lineEdit()->selectAll();
+    QTest::keyClicks(t->FText, "Berlin");
+    QTest::keyClick(t->FText, Qt::Key_Return);
+    EXPECT_TRUE(t->Cambio);
+    EXPECT_EQ(t->FText->currentText(), "Berlin");
+    t->show();
+    t->close(); // the close box
+    EXPECT_FALSE(t->Cambio);
+
+    // Return on another focused button presses that button.
+    frmSelectDate* d = frmSelectDate::instance();
+    d->show();
+    QPushButton* week = d->cmdChangeDate[1];
+    week->setFocus();
+    QTest::keyClick(week, Qt::Key_Return);
+    EXPECT_FALSE(d->Cambio);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->FDate->dateTime(), clock.now().addDays(-7));
+}
+
 // ---- values query ---------------------------------------------------------------------------------
 
 TEST_F(Pickers, TheValuesQueryStrings) {
@@ -522,6 +565,76 @@ TEST_F(Pickers, ADateTypedInTheLongDisplayIsTaken) {
         }
         frmSelectDate::unload();
     }
+}
+
+// A whole date typed over the box's text (selected with Ctrl+A, or by reaching the box with Tab) is
+// taken in the display's form, in ISO form or in the locale's numbers when the box is left or Return
+// is pressed; the slider follows. A text that is no date gives the box back its date.
+TEST_F(Pickers, AWholeDateTypedOverTheBoxIsTaken) {
+    const QDate before(2026, 1, 15);
+    const struct {
+        QLocale locale;
+        bool shortFormat, viaTab;
+        const char* typed;
+        Qt::Key key;
+        QDate expected;
+    } cases[] = {
+        {QLocale::c(), false, false, "2024-03-15", Qt::Key_Tab, QDate(2024, 3, 15)},
+        {QLocale::c(), false, true, "2024-03-15", Qt::Key_Return, QDate(2024, 3, 15)},
+        {QLocale(QLocale::Spanish, QLocale::Spain), false, true, "15/03/2024", Qt::Key_Tab,
+         QDate(2024, 3, 15)},
+        {QLocale(QLocale::Spanish, QLocale::Spain), true, false, "5/3/24", Qt::Key_Return, QDate(2024, 3, 5)},
+        {QLocale(QLocale::German, QLocale::Germany), true, true, "15.03.2024", Qt::Key_Tab,
+         QDate(2024, 3, 15)},
+        {QLocale(QLocale::English, QLocale::UnitedStates), false, false, "3/15/2024 08:30", Qt::Key_Tab,
+         QDate(2024, 3, 15)},
+        {QLocale::c(), false, false, "15 March 2024", Qt::Key_Tab, QDate(2024, 3, 15)}, // the display's own
+        {QLocale::c(), false, false, "2024-02-30", Qt::Key_Tab, before},
+        {QLocale::c(), false, true, "soon", Qt::Key_Return, before},
+        {QLocale(QLocale::English, QLocale::UnitedStates), false, false, "15/3/2024", Qt::Key_Tab, before},
+    };
+    for (const auto& tc : cases) {
+        for (bool toBox : {false, true}) {
+            SCOPED_TRACE(std::string(tc.typed) + (tc.shortFormat ? " short" : " long") +
+                         (tc.viaTab ? " via Tab" : " over Ctrl+A") + (toBox ? " in To" : " in From"));
+            QLocale::setDefault(tc.locale);
+            frmSelectDate* f = frmSelectDate::instance();
+            if (f->chkShort->isChecked() != tc.shortFormat) f->chkShort->click();
+            f->MinDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+            f->MaxDate = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
+            f->DefMinDate = f->DefMaxDate = QDateTime(before, QTime(0, 0));
+            f->GetRange();
+            f->show();
+            QDateTimeEdit* box = toBox ? f->TDate : f->FDate;
+            if (tc.viaTab) {
+                f->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+                f->cmdAceptar->setFocus();
+                box->setFocus(Qt::TabFocusReason);
+            } else {
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            }
+            QTest::keyClicks(box, QString::fromLatin1(tc.typed));
+            QTest::keyClick(box, tc.key);
+            EXPECT_EQ(box->dateTime(), QDateTime(tc.expected, QTime(0, 0)));
+            EXPECT_EQ(toBox ? f->TimeRange->UpperValue() : f->TimeRange->LowerValue(),
+                      QDate(2024, 1, 1).daysTo(tc.expected));
+            EXPECT_EQ(f->Cambio, tc.key == Qt::Key_Return);
+            frmSelectDate::unload();
+        }
+    }
+    // A picker just opened has its From box ready for a whole date.
+    QLocale::setDefault(QLocale::c());
+    frmSelectDate* f = frmSelectDate::instance();
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    ASSERT_TRUE(f->FDate->hasFocus());
+    QTest::keyClicks(f->FDate, "2025-06-30");
+    QTest::keyClick(f->FDate, Qt::Key_Return);
+    EXPECT_EQ(f->FDate->date(), QDate(2025, 6, 30));
+    EXPECT_TRUE(f->Cambio);
 }
 
 // A year of two digits is read in the 100 years that end in 2029, as the filter's SQL reads it.

@@ -116,6 +116,10 @@ QString DumpDatabase(const QString& path) {
     return out;
 }
 
+QString ExampleValuesQuery(const QString& field) {
+    return "SELECT DISTINCT `" + field + "` FROM `Sales`";
+}
+
 bool FillExampleCube(LinkedViewer& w, QString* error) {
     using namespace bd::grid;
     Campos& c = *w.c;
@@ -183,38 +187,37 @@ bool FillExampleCube(LinkedViewer& w, QString* error) {
     cal.setText(Campos::ColLimiteInferior, 2, "0,00");
     cal.setText(Campos::ColLimiteSuperior, 2, "0,00");
 
+    // The filters offered to the user, as the designer leaves them: each with the values query that
+    // "From Table" composes, the date and number filters between the data's first and last values.
+    struct FilterDef {
+        const char *field, *op, *cls, *fromLimit, *toLimit;
+    };
+    const FilterDef filters[] = {{"Region", "=", "ISTEXT", "...", "..."},
+                                 {"SaleDate", "Between", "ISDATE", "2024-01-01", "2025-12-31"},
+                                 {"Amount", "Between", "ISNUMERIC", "22.50", "11866.80"}};
     Grid& fil = *c.spFil;
-    fil.setText(Campos::ColFiltroCampo, 1, "Region");
-    fil.setText(Campos::ColFiltroUsuario, 1, "1");
-    fil.setText(Campos::ColOperador, 1, "=");
-    General::EscribirCelda(fil, Campos::ColOperador, 1, "ISTEXT");
-    for (int col :
-         {Campos::ColLimiteDesde, Campos::ColValorDesde, Campos::ColValorHasta, Campos::ColLimiteHasta})
-        fil.setTypeButtonText(col, 1, "...");
-    fil.setText(Campos::ColFiltroCampo, 2, "SaleDate");
-    fil.setText(Campos::ColFiltroUsuario, 2, "0");
-    fil.setText(Campos::ColOperador, 2, "Between");
-    General::EscribirCelda(fil, Campos::ColOperador, 2, "ISDATE");
-    fil.setTypeButtonText(Campos::ColLimiteDesde, 2, "2024-01-01");
-    fil.setTypeButtonText(Campos::ColValorDesde, 2, "...");
-    fil.setTypeButtonText(Campos::ColValorHasta, 2, "...");
-    fil.setTypeButtonText(Campos::ColLimiteHasta, 2, "2025-12-31");
-
-    // The user filter offered from the designer's Region filter, with no value picked yet.
-    Grid& usr = *v.spUsrFil;
-    usr.setMaxRows(1);
-    usr.setText(Cubo::ColUsrCampo, 1, "Region");
-    usr.setCellTag(Cubo::ColUsrCampo, 1, "Region");
-    usr.setCellType(Cubo::ColUsrOperador, 1, TypeComboBox);
-    usr.setTypeComboBoxList(Cubo::ColUsrOperador, 1, Campos::Operators());
-    usr.setText(Cubo::ColUsrOperador, 1, "=");
-    usr.setCellTag(Cubo::ColUsrOperador, 1, "ISTEXT");
-    usr.setCellType(Cubo::ColUsrDesde, 1, TypeButton);
-    usr.setTypeButtonText(Cubo::ColUsrDesde, 1, "...");
-    usr.setCellType(Cubo::ColUsrHasta, 1, TypePlain);
-    usr.setLock(Cubo::ColUsrHasta, 1, true);
-    usr.setCellType(Cubo::ColUsrAgregarOr, 1, TypeButton);
-    usr.setTypeButtonText(Cubo::ColUsrAgregarOr, 1, "+");
+    r = 1;
+    for (const FilterDef& f : filters) {
+        fil.setText(Campos::ColFiltroCampo, r, f.field);
+        fil.setText(Campos::ColFiltroUsuario, r, "1");
+        fil.setText(Campos::ColOperador, r, f.op);
+        General::EscribirCelda(fil, Campos::ColOperador, r, f.cls);
+        // The default To value is a button only for Between.
+        const bool between = QString(f.op) == "Between";
+        fil.setCellType(Campos::ColValorHasta, r, between ? TypeButton : TypePlain);
+        fil.setLock(Campos::ColValorHasta, r, !between);
+        for (int col : {Campos::ColValorDesde, Campos::ColValorHasta})
+            fil.setTypeButtonText(col, r, "...");
+        for (auto [col, limit] :
+             {std::pair{Campos::ColLimiteDesde, f.fromLimit}, std::pair{Campos::ColLimiteHasta, f.toLimit}}) {
+            fil.setTypeButtonText(col, r, limit);
+            if (QString(limit) != "...") fil.setText(col, r, limit);
+        }
+        fil.setCellTag(Campos::ColTablaValores, r, "TBL --> Sales");
+        fil.setCellTag(Campos::ColCampoValores, r, f.field);
+        fil.setCellTag(Campos::ColSQLValores, r, ExampleValuesQuery(f.field));
+        ++r;
+    }
 
     bd::pivot::PivotTable& dc = *v.DC;
     dc.setConnectionString(cube.CubeConnectionString);
@@ -241,6 +244,8 @@ bool FillExampleCube(LinkedViewer& w, QString* error) {
     // Opens with the filter pane shown, the pivot above the middle of a full-screen window and room
     // for the chart.
     v.SetToolChecked(Cubo::ToolFilterPane, true);
+    // The user-filter grid as the viewer builds it from the designer's filters.
+    v.ColorcarGrillaFiltros(false, true, false);
     v.SplitFil->setTop(1900);
     v.Split->setTop(7500);
     return true;

@@ -61,6 +61,9 @@ bool WriteExampleDatabase(const QString& path, QString* error);
 // Rows of the example database as one text, for comparisons.
 QString DumpDatabase(const QString& path);
 
+// The values query of the example's filter on field, as "From Table" composes it on its connection.
+QString ExampleValuesQuery(const QString& field);
+
 // Fills a linked viewer with the example cube's definition, its settings and a pivot over the
 // example database of the program folder ("APP_PATH").
 bool FillExampleCube(LinkedViewer& w, QString* error);

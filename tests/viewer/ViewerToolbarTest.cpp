@@ -13,7 +13,9 @@
 #include "viewer/ViewerTestSupport.h"
 
 #include <QDialog>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -438,4 +440,50 @@ TEST_F(ToolbarFixture, KeysRunTheSaveOpenAndRefreshCommands) {
             EXPECT_EQ(efecto.join(' ').toStdString(), ocupada ? "" : k.effect);
             w->v->TimerWait_Timer();
         }
+}
+
+// At 700 pixels the main toolbar ends before the connection button, and the tools that do not fit are
+// in its overflow menu, each running its command from there.
+TEST_F(ToolbarFixture, At700PixelsTheToolsThatDoNotFitAreReachedThroughTheOverflowMenu) {
+    Cubo& v = *w->v;
+    v.show();
+    v.resize(700, 600);
+    QCoreApplication::processEvents();
+    bd::toolbar::Toolbar& ab = *v.AB;
+    ASSERT_TRUE(ab.overflowButton()->isVisible());
+    const QRect more(ab.mapTo(&v, ab.overflowButton()->pos()), ab.overflowButton()->size());
+    EXPECT_LT(more.right(), v.cmdConectado->x());
+    QStringList onBar, offBar;
+    for (bd::toolbar::Band* b : ab.bands()) {
+        for (Tool* t : b->tools()) {
+            if (!t->visible() || t->style() == bd::toolbar::ToolStyle::Separator) continue;
+            if (b->kind() == bd::toolbar::BandKind::Menu) continue; // reached through the band's menu
+            if (ab.overflowed().contains(t->action())) {
+                offBar << t->caption();
+                continue;
+            }
+            onBar << t->caption();
+            QWidget* button = ab.widgetForAction(t->action());
+            ASSERT_TRUE(button && button->isVisible()) << t->caption().toStdString();
+            EXPECT_LT(button->geometry().right(), ab.overflowButton()->x()) << t->caption().toStdString();
+        }
+    }
+    EXPECT_TRUE(onBar.contains("Open") && onBar.contains("Filters")) << onBar.join(",").toStdString();
+    for (const char* c : {"Export", "Publish"})
+        EXPECT_TRUE(offBar.contains(c)) << c << " in " << offBar.join(",").toStdString();
+
+    QMenu* menu = ab.overflowMenu();
+    emit menu->aboutToShow();
+    QAction* exportar = nullptr;
+    QMenu* config = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->text() == "Export") exportar = a;
+        if (a->menu() && a->text() == "Config") config = a->menu();
+    }
+    ASSERT_NE(exportar, nullptr);
+    ASSERT_NE(config, nullptr) << "the Config menu band is left off too";
+    exportar->trigger();
+    EXPECT_TRUE(Export::loaded() && Export::instance()->isVisible());
+    Export::unload();
+    v.grab().save(QCoreApplication::applicationDirPath() + "/viewer-700.png");
 }

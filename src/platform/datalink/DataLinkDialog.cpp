@@ -297,10 +297,10 @@ QString build(const DataLinkDialog& d, bool withPassword) {
         s = pair("Provider", "Microsoft.ACE.OLEDB.12.0") + pair("Data Source", file);
         break;
     case K::Csv: {
-        // The text driver reads a folder; each of its files is a table.
-        const QFileInfo fi(file);
-        const QString folder = fi.isDir() ? file : fi.absolutePath();
-        s = pair("Provider", "Microsoft.Jet.OLEDB.4.0") + pair("Data Source", folder + '/') +
+        // A folder is read whole, a table per file; a file named is the only table, so the cube is
+        // made on the file the user named.
+        const bool folder = QFileInfo(file).isDir();
+        s = pair("Provider", "Microsoft.Jet.OLEDB.4.0") + pair("Data Source", folder ? file + '/' : file) +
             pair("Extended Properties", "text;HDR=Yes;FMT=Delimited");
         break;
     }

@@ -91,6 +91,8 @@ struct Builder {
     bool piped = false;    // texts encoded by the encoder thread; this side keeps only the NULL flags
     bool kindKnown = true; // false: expression column, kind taken from its first value
     size_t leadingNulls = 0;
+    // A date column that met a text that is no date became a text column: its dates are ISO texts.
+    bool datesAsText = false;
 
     void null() {
         if (piped) {
@@ -150,6 +152,17 @@ struct Builder {
     void real(double v) {
         col->reals.push_back(v);
         notNull();
+    }
+    // A date column that meets a text that is no date becomes a text column, the dates read so far
+    // their ISO texts.
+    void demoteDatesToText() {
+        ColumnVector<double> dates;
+        dates.swap(col->reals);
+        col->kind = ColumnKind::Text;
+        col->adoType = ado::VarChar;
+        datesAsText = true;
+        for (size_t i = 0; i < dates.size(); ++i)
+            col->codes.push_back(col->isNull(i) ? kNullText : code(bd::dates::oleToIso(dates[i])));
     }
     // An integer column that meets a fraction becomes a real one.
     void promoteToReal() {

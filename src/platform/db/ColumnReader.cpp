@@ -1,9 +1,11 @@
 #include "platform/db/ColumnReader.h"
 
+#include "platform/dates/DateText.h"
 #include "platform/dates/OleDate.h"
 #include "platform/db/AdoTypes.h"
 #include "platform/db/ColumnBuilder.h"
 #include "platform/db/Connection.h"
+#include "platform/db/LocaleDates.h"
 #include "platform/db/NativeColumns.h"
 #include "platform/db/Session.h"
 
@@ -82,7 +84,7 @@ void declareColumns(sqlite3_stmt* st, ColumnarResult& out, std::vector<Builder>&
 }
 
 // One non-NULL value of a column that is not piped, converted to the column's kind.
-inline void storeSqliteValue(Builder& x, sqlite3_value* v, int storage) {
+inline void storeSqliteValue(Builder& x, sqlite3_value* v, int storage, bd::dates::DayMonthOrder order) {
     if (!x.kindKnown) {
         if (storage == SQLITE_INTEGER)
             x.settle(ColumnKind::Integer, ado::BigInt);
@@ -116,10 +118,13 @@ inline void storeSqliteValue(Builder& x, sqlite3_value* v, int storage) {
             const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const size_t len = size_t(sqlite3_value_bytes(v));
             double ole;
-            if (parseIsoDate(s, len, ole))
+            if (parseIsoDate(s, len, ole) || bd::dates::parseDateText(s, len, order, ole)) {
                 x.real(ole);
-            else
-                x.null();
+            } else {
+                // Kept as it is written: the column becomes a text column.
+                x.demoteDatesToText();
+                x.text(std::string_view(s ? s : "", len));
+            }
         } else {
             x.real(numberToOleDate(sqlite3_value_double(v)));
         }
@@ -127,7 +132,14 @@ inline void storeSqliteValue(Builder& x, sqlite3_value* v, int storage) {
     }
     case ColumnKind::Text: {
         const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        x.text(std::string_view(s ? s : "", size_t(sqlite3_value_bytes(v))));
+        const size_t len = size_t(sqlite3_value_bytes(v));
+        double ole;
+        if (x.datesAsText && storage != SQLITE_TEXT)
+            x.text(bd::dates::oleToIso(numberToOleDate(sqlite3_value_double(v))));
+        else if (x.datesAsText && (parseIsoDate(s, len, ole) || bd::dates::parseDateText(s, len, order, ole)))
+            x.text(bd::dates::oleToIso(ole));
+        else
+            x.text(std::string_view(s ? s : "", len));
         break;
     }
     }
@@ -155,6 +167,7 @@ bool readSqlite(sqlite3* h, const QByteArray& text, ColumnarResult& out, QString
     std::vector<Builder> b;
     declareColumns(st, out, b, expectRows);
     const int n = int(b.size());
+    const bd::dates::DayMonthOrder order = localeDayMonthOrder();
     // Declared text columns go to the encoder thread.
     std::vector<ColumnData*> pipedCols;
     std::vector<int> pipeSlot(size_t(n), -1);
@@ -183,7 +196,7 @@ bool readSqlite(sqlite3* h, const QByteArray& text, ColumnarResult& out, QString
             else if (storage == SQLITE_NULL)
                 x.null();
             else
-                storeSqliteValue(x, v, storage);
+                storeSqliteValue(x, v, storage, order);
         }
         ++rows;
         if (batch && ++batch->rows == TextEncoder::kBatchRows) {

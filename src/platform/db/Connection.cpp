@@ -1,6 +1,9 @@
 #include "platform/db/Connection.h"
 
+#include "platform/dates/OleDate.h"
+#include "platform/db/LocaleDates.h"
 #include "platform/db/Session.h"
+#include "platform/db/SqliteOptions.h"
 #include "platform/os/AppPath.h"
 
 #include <QAtomicInteger>
@@ -124,6 +127,15 @@ QVariant dateValue(const QString& text, int type) {
     if (!dt.isValid()) dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid()) dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm"));
     if (dt.isValid()) return dt;
+    // Other ways of writing a date that say it without doubt ("2015/01/01 01:00:00", "Jan 1 2000").
+    const QByteArray bytes = t.toUtf8();
+    double ole;
+    if (bd::dates::parseDateText(bytes.constData(), size_t(bytes.size()), localeDayMonthOrder(), ole)) {
+        const bd::dates::CivilTime c = bd::dates::oleToCivil(ole);
+        const QDateTime parsed(QDate(int(c.year), c.month, c.day), QTime(c.hour, c.minute, c.second));
+        if (type != ado::DBTimeStamp && parsed.time() == QTime(0, 0)) return parsed.date();
+        return parsed;
+    }
     return text;
 }
 
@@ -315,6 +327,7 @@ private:
 void guardSqlite(sqlite3* h, SqliteGuard* guard) {
     if (!h) return;
     sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    noQuotedTexts(h);
     sqlite3_set_authorizer(h, readOnlyAuthorizer, guard);
 }
 

@@ -1,8 +1,12 @@
 #include "platform/toolbar/Toolbar.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QComboBox>
+#include <QLayout>
 #include <QMenu>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -69,7 +73,10 @@ void Tool::setEnabled(bool e) {
 
 void Tool::setVisible(bool v) {
     visible_ = v;
+    Toolbar* bar = band_->toolbar();
+    bar->forgetOverflow(action_);
     action_->setVisible(v);
+    bar->scheduleFit();
 }
 
 void Tool::setList(const QStringList& items) {
@@ -112,6 +119,7 @@ Band::Band(Toolbar* bar, const QString& name, BandKind kind, const QString& capt
     : QObject(bar), bar_(bar), name_(name), caption_(caption.isEmpty() ? name : caption), kind_(kind) {
     if (kind == BandKind::Menu) {
         menu_ = new QMenu(bar);
+        menu_->setTitle(caption_); // its title in the overflow menu
         menuButton_ = new QToolButton;
         menuButton_->setText(caption_);
         menuButton_->setMenu(menu_);
@@ -156,6 +164,7 @@ Tool* Band::addCombo(const QString& name, int widthPx) {
 
 void Band::removeTool(Tool* tool) {
     if (!tool || !tools_.removeOne(tool)) return;
+    bar_->forgetOverflow(tool->action());
     if (menu_) menu_->removeAction(tool->action());
     bar_->removeAction(tool->action());
     // Later: the band is often rebuilt from inside the tool's own click or change handler.
@@ -186,6 +195,18 @@ Toolbar::Toolbar(const QString& objectName, QWidget* parent) : QToolBar(parent) 
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // A child of the bar outside its layout, placed by fitTools: the bar's actions stay its tools.
+    overflowMenu_ = new QMenu(this);
+    overflowMenu_->setObjectName("overflowMenu");
+    connect(overflowMenu_, &QMenu::aboutToShow, this, &Toolbar::fillOverflowMenu);
+    overflow_ = new QToolButton(this);
+    overflow_->setObjectName("overflow");
+    overflow_->setText(QStringLiteral("\u00BB"));
+    overflow_->setToolTip(tr("More tools"));
+    overflow_->setAutoRaise(true);
+    overflow_->setPopupMode(QToolButton::InstantPopup);
+    overflow_->setMenu(overflowMenu_);
+    overflow_->hide();
 }
 
 Band* Toolbar::addBand(const QString& name, BandKind kind, const QString& caption) {
@@ -254,6 +275,147 @@ bool Toolbar::chooseInCombo(Tool* tool, const QString& text) {
     tool->comboBox()->setCurrentIndex(index);
     emit tool->comboBox()->activated(index);
     return true;
+}
+
+// ---- overflow
+
+Tool* Toolbar::toolOf(const QAction* a) const {
+    for (Band* b : bands_)
+        for (Tool* t : b->tools())
+            if (t->action() == a) return t;
+    return nullptr;
+}
+
+Band* Toolbar::menuBandOf(const QAction* a) const {
+    for (Band* b : bands_)
+        if (b->kind() == BandKind::Menu && b->menuButtonAction_ == a) return b;
+    return nullptr;
+}
+
+QList<QAction*> Toolbar::overflowed() const {
+    QList<QAction*> out;
+    for (QAction* a : actions())
+        if (parked_.contains(a)) out << a;
+    return out;
+}
+
+void Toolbar::forgetOverflow(QAction* a) {
+    if (parked_.remove(a)) scheduleFit();
+}
+
+void Toolbar::scheduleFit() {
+    if (fitting_ || fitPending_) return;
+    fitPending_ = true;
+    QMetaObject::invokeMethod(this, &Toolbar::fitTools, Qt::QueuedConnection);
+}
+
+void Toolbar::resizeEvent(QResizeEvent* e) {
+    QToolBar::resizeEvent(e);
+    fitTools();
+}
+
+void Toolbar::actionEvent(QActionEvent* e) {
+    QToolBar::actionEvent(e);
+    if (e->type() == QEvent::ActionRemoved) parked_.remove(e->action());
+    scheduleFit();
+}
+
+void Toolbar::fitTools() {
+    if (fitting_) return;
+    fitting_ = true;
+    fitPending_ = false;
+    // Everything left off comes back first, so each item is measured as the bar shows it.
+    for (QAction* a : std::as_const(parked_))
+        a->setVisible(true);
+    parked_.clear();
+    QList<QAction*> items;
+    QList<int> widths;
+    for (QAction* a : actions()) {
+        QWidget* w = widgetForAction(a);
+        if (!a->isVisible() || !w) continue;
+        items << a;
+        widths << w->sizeHint().width();
+    }
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    const int spacing = layout() ? std::max(layout()->spacing(), 0) : 0;
+    // A pixel or two to spare: the bar's own layout must never run out of room itself.
+    const int room = width() - m.left() - m.right() - 2;
+    int total = 0;
+    for (int i = 0; i < widths.size(); ++i)
+        total += widths[i] + (i ? spacing : 0);
+    if (total <= room || items.isEmpty()) {
+        overflow_->hide();
+        fitting_ = false;
+        return;
+    }
+    const QSize button = overflow_->sizeHint();
+    const int shown = room - button.width() - spacing;
+    int used = 0, keep = 0;
+    while (keep < items.size()) {
+        const int need = used + (keep ? spacing : 0) + widths[keep];
+        if (need > shown) break;
+        used = need;
+        ++keep;
+    }
+    // A separator does not end the bar.
+    while (keep > 0 && items[keep - 1]->isSeparator())
+        --keep;
+    for (int i = keep; i < items.size(); ++i) {
+        parked_.insert(items[i]);
+        items[i]->setVisible(false);
+    }
+    const int h = std::max(button.height(), height() - m.top() - m.bottom());
+    overflow_->setGeometry(width() - m.right() - button.width(), (height() - h) / 2, button.width(), h);
+    overflow_->show();
+    overflow_->raise();
+    fitting_ = false;
+}
+
+void Toolbar::fillOverflowMenu() {
+    overflowMenu_->clear();
+    for (QMenu* sub : overflowMenu_->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        sub->deleteLater();
+    const bool barEnabled = isEnabled();
+    for (QAction* a : overflowed()) {
+        if (Band* b = menuBandOf(a)) {
+            overflowMenu_->addMenu(b->menu_);
+            continue;
+        }
+        Tool* t = toolOf(a);
+        if (!t) continue;
+        const QPointer<Tool> guard(t);
+        switch (t->style()) {
+        case ToolStyle::Separator:
+            overflowMenu_->addSeparator();
+            break;
+        case ToolStyle::Combo: {
+            auto* sub = new QMenu(t->text().isEmpty() ? t->name() : t->text(), overflowMenu_);
+            sub->setEnabled(barEnabled && t->enabled());
+            for (const QString& item : t->list()) {
+                QAction* c = sub->addAction(item);
+                c->setCheckable(true);
+                c->setChecked(item == t->text());
+                connect(c, &QAction::triggered, this, [this, guard, item] {
+                    if (guard) chooseInCombo(guard, item);
+                });
+            }
+            overflowMenu_->addMenu(sub);
+            break;
+        }
+        default: {
+            QAction* p = overflowMenu_->addAction(t->picture(), t->caption());
+            if (t->style() == ToolStyle::Check || t->checked()) {
+                p->setCheckable(true);
+                p->setChecked(t->checked());
+            }
+            p->setEnabled(barEnabled && t->enabled());
+            connect(p, &QAction::triggered, this, [this, guard] {
+                if (guard) clickTool(guard);
+            });
+            break;
+        }
+        }
+    }
 }
 
 } // namespace bd::toolbar

@@ -1,9 +1,12 @@
 #pragma once
 // Toolbars with named bands and tools addressed by id and name, over a QToolBar. Tools never
-// toggle themselves: a click is reported and the form decides what the tool's state becomes.
+// toggle themselves: a click is reported and the form decides what the tool's state becomes. Tools
+// that do not fit the bar's width are reached through its overflow button's menu.
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QToolBar>
 
@@ -135,17 +138,41 @@ public:
     // A user's choice in a combo tool: sets its text and reports the change; false when ignored.
     bool chooseInCombo(Tool* tool, const QString& text);
 
+    // The button at the bar's right end, shown while some tools do not fit; its menu holds those
+    // tools in bar order (filled as it opens: a menu band as its submenu, a combo as a submenu of its
+    // list).
+    QToolButton* overflowButton() const { return overflow_; }
+    QMenu* overflowMenu() const { return overflowMenu_; }
+    // The bar's items left off for want of room, in bar order.
+    QList<QAction*> overflowed() const;
+    // Lays the tools out for the bar's width now (it also happens on every resize and, after the
+    // event loop turns, on every change of the tools).
+    void fitTools();
+
 signals:
     void toolClick(bd::toolbar::Tool* tool);
     void comboChange(bd::toolbar::Tool* tool);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void actionEvent(QActionEvent* e) override;
 
 private:
     friend class Band;
     friend class Tool;
     QAction* actionAfter(const Band* band) const;
     bool reachable(const Tool* tool) const;
+    Tool* toolOf(const QAction* a) const;
+    Band* menuBandOf(const QAction* a) const;
+    void scheduleFit();
+    void forgetOverflow(QAction* a);
+    void fillOverflowMenu();
 
     QList<Band*> bands_;
+    QToolButton* overflow_ = nullptr;
+    QMenu* overflowMenu_ = nullptr;
+    QSet<QAction*> parked_; // items hidden from the bar because they do not fit
+    bool fitting_ = false, fitPending_ = false;
 };
 
 } // namespace bd::toolbar

@@ -184,9 +184,8 @@ Literal checkLiteral(Db& db, const Value& v) {
         require(v.literal.startsWith('-') == v.text.trimmed().startsWith('-'),
                 "a number literal keeps the sign");
     } else if (v.cls == "ISDATE") {
-        // The designer's time pattern starts with a blank (" HH:MM:SS"): date and time two blanks apart.
-        static const QRegularExpression iso(
-            QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( +\\d{2}:\\d{2}:\\d{2})?$"));
+        // One blank between date and time, also under the designer's time pattern " HH:MM:SS".
+        static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"));
         require(l.type == "text" && iso.match(l.text).hasMatch(), "a date value is a date literal");
         // The year as written: whole, or its last two digits.
         const int year = l.text.left(4).toInt();

@@ -1,8 +1,10 @@
 // The data-link dialog: kinds and their drivers, the strings it builds, its test and its cancel.
 #include "platform/datalink/DataLinkDialog.h"
 #include "platform/db/ColumnReader.h"
+#include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbTestData.h"
+#include "platform/db/FileImport.h"
 #include "platform/os/Desktop.h"
 #include "platform/os/DialogRunner.h"
 #include "platform/os/Prompter.h"
@@ -62,8 +64,7 @@ TEST(DataLinkDialog, EveryKindBuildsAStringTheDataLayerReadsBack) {
         const EngineChoice e = chooseEngine(d.connectionString(), "/app");
         EXPECT_EQ(e.engine, c.engine) << e.error.toStdString();
         if (!c.file.isEmpty()) {
-            const QString want = c.kind == DataLinkDialog::Csv ? QString("/d/csv/") : c.file;
-            EXPECT_EQ(e.file, want);
+            EXPECT_EQ(e.file, c.file);
         }
         if (c.kind == DataLinkDialog::MySql || c.kind == DataLinkDialog::PostgreSql) {
             EXPECT_EQ(e.host, "db.example");
@@ -75,6 +76,27 @@ TEST(DataLinkDialog, EveryKindBuildsAStringTheDataLayerReadsBack) {
         if (c.kind == DataLinkDialog::SqlServer) {
             EXPECT_TRUE(e.odbcString.contains("Server=db.example;Port=1433"));
         }
+    }
+}
+
+// A csv file named in a folder of others: the connection reads that file, so the cube's first table is
+// the one the user named; a folder named reads every file in it.
+TEST(DataLinkDialog, ACsvFileNamedIsTheTableAndAFolderGivesEveryFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(bd::test::writeFile(dir.filePath("ORDERS.CSV"), "Id\n1\n"));
+    ASSERT_TRUE(bd::test::writeFile(dir.filePath("sales50k.csv"), "Amount\n2\n"));
+    for (const auto& [named, tables] : {std::pair{dir.filePath("sales50k.csv"), QStringList{"sales50k.csv"}},
+                                        std::pair{dir.path(), QStringList{"ORDERS.CSV", "sales50k.csv"}}}) {
+        DataLinkDialog d(nullptr, all);
+        ASSERT_TRUE(d.setKind(DataLinkDialog::Csv));
+        d.txtFile->setText(named);
+        bd::db::clearImportCache();
+        bd::db::Connection c;
+        QString error;
+        ASSERT_TRUE(c.open(d.connectionString(), 10, &error)) << error.toStdString();
+        QStringList got = c.tables();
+        got.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(got, tables) << named.toStdString();
     }
 }
 

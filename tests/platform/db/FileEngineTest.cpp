@@ -1,5 +1,6 @@
 // Desktop files imported into SQLite: the shared desktop-database fixtures, SQL dialect, read-only
 // imports, the cache and the columnar reader's treatment of values.
+#include "platform/dates/OleDate.h"
 #include "platform/db/ColumnReader.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
@@ -7,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -336,4 +338,79 @@ TEST(FileEngine, XlsxCellFormsAndHeaders) {
     EXPECT_TRUE(rows[1][0].isNull());
     EXPECT_EQ(rows[2][0].toString(), "ab");
     EXPECT_EQ(rows[2][3].toDate(), QDate(1904, 1, 2));
+}
+
+namespace {
+
+// A SQLite file made by sqlite3's own shell.
+bool sqliteShell(const QString& file, const QString& sql) {
+    QProcess p;
+    p.start("sqlite3", {file});
+    p.write(sql.toUtf8());
+    p.closeWriteChannel();
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+} // namespace
+
+// A double-quoted name that matches no column is an error on every connection, never a text constant.
+TEST(FileEngine, ADoubleQuotedUnknownNameIsAnErrorOnFilesAndImports) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("costs.sqlite"), csv = dir.filePath("costs.csv");
+    if (!sqliteShell(db, "CREATE TABLE t (\"Cost Total $\" DOUBLE); INSERT INTO t VALUES (2.5);"))
+        GTEST_SKIP() << "sqlite3 is missing";
+    ASSERT_TRUE(bd::test::writeFile(csv, "Cost Total $\n2.5\n"));
+    const QString connections[] = {"Provider=SQLite;Data Source=" + db,
+                                   "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + csv +
+                                       ";Extended Properties=\"text;HDR=Yes;FMT=Delimited\""};
+    const QString tables[] = {"t", "[costs.csv]"};
+    for (int i = 0; i < 2; ++i) {
+        clearImportCache();
+        QString error;
+        ColumnarResult r;
+        EXPECT_FALSE(readColumns(connections[i], "SELECT SUM(\"Cost Total\") FROM " + tables[i], r, &error));
+        EXPECT_TRUE(error.contains("Cost Total")) << error.toStdString();
+        Connection c;
+        ASSERT_TRUE(c.open(connections[i], 10, &error)) << error.toStdString();
+        Recordset rs;
+        EXPECT_FALSE(rs.open("SELECT \"Cost Total\" FROM " + tables[i], c, &error));
+        EXPECT_TRUE(rs.open("SELECT SUM(\"Cost Total $\") FROM " + tables[i], c, &error))
+            << error.toStdString();
+        EXPECT_EQ(rs.value(0).toDouble(), 2.5);
+    }
+}
+
+// Date columns of a SQLite file holding other texts than ISO dates: dates that read without doubt are
+// dates, and a column with any other text keeps every value, the dates as ISO texts.
+TEST(FileEngine, SqliteDateColumnsWithOtherTextsKeepTheirValues) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("dates.sqlite");
+    if (!sqliteShell(db, "CREATE TABLE t (Id INTEGER, Stamp DATETIME, Day DATE);"
+                         "INSERT INTO t VALUES (1, '2015/01/01 01:00:00', 'Jan 1 2000');"
+                         "INSERT INTO t VALUES (2, '2015-01-02 02:00:00', 'soon');"
+                         "INSERT INTO t VALUES (3, NULL, '2001-02-03');"))
+        GTEST_SKIP() << "sqlite3 is missing";
+    ColumnarResult r;
+    QString error;
+    ASSERT_TRUE(
+        readColumns("Provider=SQLite;Data Source=" + db, "SELECT Stamp, Day FROM t ORDER BY Id", r, &error))
+        << error.toStdString();
+    const ColumnData& stamp = r.columns[0];
+    ASSERT_EQ(stamp.kind, ColumnKind::DateTime);
+    EXPECT_EQ(bd::dates::oleToIso(stamp.reals[0]), "2015-01-01 01:00:00");
+    EXPECT_EQ(bd::dates::oleToIso(stamp.reals[1]), "2015-01-02 02:00:00");
+    EXPECT_TRUE(stamp.isNull(2));
+    const ColumnData& day = r.columns[1];
+    ASSERT_EQ(day.kind, ColumnKind::Text);
+    QStringList days;
+    for (uint32_t code : day.codes)
+        days << QString::fromStdString(day.dict[code]);
+    EXPECT_EQ(days, QStringList({"2000-01-01", "soon", "2001-02-03"}));
+
+    Connection c;
+    ASSERT_TRUE(c.open("Provider=SQLite;Data Source=" + db, 10, &error)) << error.toStdString();
+    Recordset rs;
+    ASSERT_TRUE(rs.open("SELECT Stamp, Day FROM t WHERE Id = 1", c, &error)) << error.toStdString();
+    EXPECT_EQ(rs.value(0).toDateTime(), QDateTime(QDate(2015, 1, 1), QTime(1, 0)));
+    EXPECT_EQ(rs.value(1).toDate(), QDate(2000, 1, 1));
 }

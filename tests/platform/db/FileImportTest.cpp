@@ -3,10 +3,13 @@
 #include "platform/db/FileImport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
+#include "platform/db/OfficeFiles.h"
+#include "platform/db/import/AccessExpressions.h"
 #include "platform/db/import/MdbCatalogCheck.h"
 #include "platform/os/Process.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -211,9 +214,6 @@ TEST(FileImport, AccessNumbersAreReadInTheCLocaleWhateverTheUsersLocale) {
 TEST(FileImport, AccessSavedQueriesAreViewsOrSayWhyNot) {
     const QString f = desktopDb("users.mdb");
     if (!QFileInfo::exists(f)) GTEST_SKIP() << "no shared fixture " << f.toStdString();
-    if (QStandardPaths::findExecutable("mdb-queries").isEmpty())
-        GTEST_SKIP() << "mdbtools' mdb-queries missing";
-    if (!kProgramsRun) GTEST_SKIP() << "starts mdb-queries";
     clearImportCache();
     Connection c;
     QString error;
@@ -380,5 +380,192 @@ TEST(FileImport, ColumnTypesAndEncodingComeFromTheWholeFileNotItsStart) {
         ASSERT_EQ(n.rows.size(), 1) << k.what;
         EXPECT_EQ(n.rows[0][0].toInt(), kRows) << k.what;
         EXPECT_EQ(n.rows[0][1].toLongLong(), qint64(kRows / 50) * (49 * 50 / 2)) << k.what;
+    }
+}
+
+namespace {
+
+QString shown(const QVariant& v) {
+    if (v.isNull()) return "NULL";
+    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    if (v.metaType().id() == QMetaType::QDate) return v.toDate().toString("yyyy-MM-dd");
+    return v.toString();
+}
+
+// Column types and rows as texts ("type,type" and "a|b" per row).
+QStringList typesAndRows(const Result& r) {
+    QStringList types, out;
+    for (const auto& f : r.fields)
+        types << QString::number(f.type);
+    out << types.join(',');
+    for (const auto& row : r.rows) {
+        QStringList cells;
+        for (const auto& v : row)
+            cells << shown(v);
+        out << cells.join('|');
+    }
+    return out;
+}
+
+} // namespace
+
+// Values of text files as other programs write them: codes keep their zeros, dates written year first
+// with "/" are dates, day and month in numbers stay texts unless the locale says their order.
+TEST(FileImport, TextValuesAreReadAsTheirWritersMeantThem) {
+    const struct {
+        const char* what;
+        QByteArray text;
+        const char* locale; // QLocale's default for the import; nullptr: the C locale
+        QStringList expected;
+    } cases[] = {
+        {"codes with leading zeros",
+         "Zip,Id,Amount\n00501,09005,0.5\n10001,12,-0\n",
+         nullptr,
+         {"200,200,5", "00501|09005|0.5", "10001|12|0"}},
+        {"year-first dates with a time",
+         "When,Day\n2015/01/01 01:00:00,2024/2/29\n2024/12/31 23:59:59,2024/03/01\n",
+         nullptr,
+         {"7,7", "2015-01-01 01:00:00|2024-02-29", "2024-12-31 23:59:59|2024-03-01"}},
+        {"month names", "When\nJan 1 2000\n31-Dec-1999\n", nullptr, {"7", "2000-01-01", "1999-12-31"}},
+        {"day and month in numbers, no locale order",
+         "When\n01/02/2024\n13/02/2024\n",
+         nullptr,
+         {"200", "01/02/2024", "13/02/2024"}},
+        {"day and month in numbers, a day-first locale",
+         "When\n01/02/2024\n13/02/2024 08:00\n",
+         "de_DE",
+         {"7", "2024-02-01", "2024-02-13 08:00:00"}},
+        {"day and month in numbers, a month-first locale",
+         "When\n01/02/2024\n12/31/2024\n",
+         "en_US",
+         {"7", "2024-01-02", "2024-12-31"}},
+    };
+    for (const auto& k : cases) {
+        QTemporaryDir dir;
+        const QString f = dir.filePath("t.csv");
+        ASSERT_TRUE(bd::test::writeFile(f, k.text));
+        QLocale::setDefault(k.locale ? QLocale(k.locale) : QLocale::c());
+        const Result r = query(csvConnection(f), "SELECT * FROM [t.csv]");
+        QLocale::setDefault(QLocale::c());
+        EXPECT_EQ(typesAndRows(r), k.expected) << k.what << " " << r.error.toStdString();
+    }
+}
+
+// "Unicode text" as LibreOffice saves it (UTF-16 with a byte-order mark, tab-delimited), alone and in a
+// folder of other text files; a file of the folder that cannot be imported is left out with its name.
+TEST(FileImport, UnicodeTextIsDecodedAndOneBadFileOfAFolderLeavesTheOthers) {
+    if (bd::dbtest::soffice().isEmpty()) GTEST_SKIP() << "LibreOffice is missing";
+    QTemporaryDir dir;
+    const QString source = dir.filePath("unicode.fods");
+    using namespace bd::dbtest;
+    ASSERT_TRUE(bd::test::writeFile(
+        source, flatSpreadsheet({{"Data",
+                                  {{odfText("Name"), odfText("Amount")},
+                                   {odfText(QString::fromUtf8("José € 😀")), odfNumber(12.5)},
+                                   {odfText(QString::fromUtf8("Ñandú, \"quoted\"")), odfNumber(-3)}},
+                                  0}})));
+    const QString folder = dir.filePath("texts");
+    QDir().mkpath(folder);
+    QString error;
+    const QStringList made =
+        convertWithLibreOffice({source}, "txt:Text - txt - csv (StarCalc):9,34,65535", folder, &error);
+    ASSERT_EQ(made.size(), 1) << error.toStdString();
+    ASSERT_EQ(bd::test::readFile(made[0]).left(2), QByteArray("\xFF\xFE"));
+    QByteArray wide = "A0";
+    for (int i = 1; i < 2100; ++i)
+        wide += ",A" + QByteArray::number(i);
+    ASSERT_TRUE(bd::test::writeFile(folder + "/wide.csv", wide + '\n' + QByteArray(2099, ',') + "1\n"));
+    ASSERT_TRUE(bd::test::writeFile(folder + "/plain.csv", "X\n7\n"));
+    const QStringList expected = {"200,5", QString::fromUtf8("José € 😀|12.5"),
+                                  QString::fromUtf8("Ñandú, \"quoted\"|-3")};
+    for (const QString& source : {made[0], folder}) {
+        const Result r = query(csvConnection(source), "SELECT Name, Amount FROM [unicode.txt]");
+        EXPECT_EQ(typesAndRows(r), expected) << source.toStdString() << " " << r.error.toStdString();
+    }
+    EXPECT_EQ(typesAndRows(query(csvConnection(folder), "SELECT X FROM [plain.csv]")),
+              QStringList({"3", "7"}));
+    const Result r = query(csvConnection(folder), "SELECT * FROM [wide.csv]");
+    EXPECT_TRUE(r.error.contains("wide.csv") && r.error.contains("too many columns"))
+        << r.error.toStdString();
+}
+
+// Saved queries of an Access-made database with joins, aliases and a query that reads other queries:
+// the rows each gives are the rows its tables give by its own joins (the tables read by mdb-export,
+// the joins made by Python), and Access's own count for "In Dried" (37 rows, 13 of them "Yes").
+TEST(FileImport, AccessSavedQueriesWithJoinsGiveTheDatabasesRows) {
+    const QString f = bd::test::sharedDir() + "/fixtures/real-files/fruit.mdb";
+    if (!QFileInfo::exists(f)) GTEST_SKIP() << "no real files beside the project";
+    if (QStandardPaths::findExecutable("mdb-export").isEmpty())
+        GTEST_SKIP() << "mdbtools' mdb-export missing";
+    if (!kProgramsRun) GTEST_SKIP() << "starts mdb-export";
+    QProcess p;
+    p.start(bd::dbtest::debianPython(), {"-c", R"(import csv, io, subprocess, sys
+def table(name):
+    text = subprocess.run(["mdb-export", sys.argv[1], name], capture_output=True, text=True, check=True).stdout
+    return [r[0] for r in list(csv.reader(io.StringIO(text)))[1:]]
+fruit = table("Fruit")
+has = {t: set(table(t)) for t in ["Fruit Salad", "Veggie Salad", "Muffin/Bread", "Dried"]}
+yes = lambda t, x: "Yes" if x in has[t] else "No"
+for x in fruit:  # In Dried: Fruit left join Muffin/Bread, as the database defines it
+    print("In Dried|" + x + "|" + yes("Muffin/Bread", x))
+for x in fruit:  # Exist in Tables: each fruit and the four queries' answers
+    print("Exist in Tables|" + "|".join([x, yes("Fruit Salad", x), yes("Veggie Salad", x), yes("Muffin/Bread", x), yes("Dried", x)]))
+)",
+                                         f});
+    ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    QStringList expected = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    expected.sort();
+
+    clearImportCache();
+    Connection c;
+    QString error;
+    ASSERT_TRUE(c.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + f, 10, &error))
+        << error.toStdString();
+    const QStringList views = c.views();
+    EXPECT_EQ(views, QStringList({"Exist in Tables", "In Dried", "In Fruit Salad", "In Muffin/Bread",
+                                  "In Veggie Salad"}));
+    QStringList got;
+    for (const QString& q : {QStringLiteral("In Dried"), QStringLiteral("Exist in Tables")}) {
+        Recordset rs;
+        ASSERT_TRUE(rs.open("SELECT * FROM [" + q + "]", c, &error)) << error.toStdString();
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList row{q};
+            for (const auto& field : rs.fields())
+                row << field.value.toString();
+            got << row.join('|');
+        }
+    }
+    got.sort();
+    EXPECT_EQ(got, expected);
+    Recordset rs;
+    ASSERT_TRUE(rs.open("SELECT COUNT(*), SUM([Bread?] = 'Yes') FROM [In Dried]", c, &error));
+    EXPECT_EQ(rs.value(0).toInt(), 37);
+    EXPECT_EQ(rs.value(1).toInt(), 13);
+}
+
+// Expressions of the query catalogue in SQLite's dialect, and those refused because SQLite would read
+// them otherwise.
+TEST(FileImport, AccessQueryExpressionsAreRebuiltOrRefused) {
+    const struct {
+        const char* access;
+        const char* sqlite; // nullptr: refused
+    } cases[] = {
+        {R"(IIf([a].[b] Is Not Null,"Yes","No"))", "iif([a].[b] Is Not Null,'Yes','No')"},
+        {R"([First] & " " & [Last])", "[First] || ' ' || [Last]"},
+        {R"(UCase(Name) = 'it''s')", "upper(Name) = 'it''s'"},
+        {"Day >= #2024-01-31#", "Day >= '2024-01-31'"},
+        {"Qty In (1, 2)", "Qty In (1, 2)"},
+        {R"(Name Like "A*")", nullptr},
+        {"Format(Day, 'yyyy')", nullptr},
+        {"Qty Mod 2", nullptr},
+        {"Qty \\ 2", nullptr},
+    };
+    for (const auto& k : cases) {
+        QString why;
+        const QString got = bd::db::import::accessExpressionToSqlite(k.access, &why);
+        if (k.sqlite)
+            EXPECT_EQ(got, k.sqlite) << k.access;
+        else
+            EXPECT_TRUE(got.isEmpty() && !why.isEmpty()) << k.access << " gave " << got.toStdString();
     }
 }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -181,4 +182,131 @@ TEST(Toolbar, BandRebuiltFromInsideItsOwnHandlers) {
     EXPECT_EQ(Shape(cb.band), QStringList({"Cost", "|", "cmbChartType"}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(oldCombo.isNull());
+}
+
+namespace {
+// The texts of a menu's entries, a submenu as "title>" and a separator as "|".
+QStringList Entries(QMenu* m) {
+    emit m->aboutToShow();
+    QStringList out;
+    for (QAction* a : m->actions())
+        out << (a->isSeparator() ? QString("|")
+                : a->menu()      ? a->text() + ">"
+                                 : a->text() + (a->isChecked() ? "*" : "") + (a->isEnabled() ? "" : "-"));
+    return out;
+}
+QAction* Entry(QMenu* m, const QString& text) {
+    for (QAction* a : m->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+} // namespace
+
+// A bar too narrow for its tools shows what fits, in order, and the rest in its overflow menu, where
+// each entry does what the tool does; the states are those of the moment the menu opens.
+TEST(Toolbar, ToolsThatDoNotFitAreReachedThroughTheOverflowMenu) {
+    Toolbar ab("AB");
+    ab.setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Band* file = ab.addBand("&Archivo", BandKind::Menu, "&File");
+    file->addTool(1, "Abrir", "&Open");
+    Band* bar = ab.addBand("Band2");
+    bar->addTool(2, "Guardar", "Save");
+    Tool* charts = bar->addTool(80, "noGrph", "Charts", ToolStyle::Check);
+    bar->addSeparator();
+    Tool* exportar = bar->addTool(3, "Exportar", "Export");
+    Tool* hidden = bar->addTool(4, "3dLine", "3dLine");
+    hidden->setVisible(false);
+    Tool* publish = bar->addTool(5, "WebView", "Publish");
+    Tool* combo = bar->addCombo("cmbChartType", 120);
+    combo->setList({"Column 3D", "Pie 2D"});
+    combo->setText("Column 3D");
+    QList<Tool*> clicked;
+    QStringList chosen;
+    QObject::connect(&ab, &Toolbar::toolClick, [&](Tool* t) { clicked << t; });
+    QObject::connect(&ab, &Toolbar::comboChange, [&](Tool* t) { chosen << t->text(); });
+
+    ab.resize(1200, 40);
+    ab.show();
+    EXPECT_TRUE(ab.overflowButton()->isHidden());
+    EXPECT_TRUE(ab.overflowed().isEmpty());
+
+    const int fileRight = ab.widgetForAction(ab.actions().first())->geometry().right();
+    const int saveRight = ab.widgetForAction(bar->tool(2)->action())->geometry().right();
+    ab.resize(saveRight + 90, 40); // "Save" and a little more
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ab.overflowButton()->isVisible());
+    const QRect more = ab.overflowButton()->geometry();
+    EXPECT_LE(more.right(), ab.width());
+    // What stays on the bar is whole, before the button; the hidden tool is in neither place.
+    for (QAction* a : ab.actions()) {
+        if (!a->isVisible()) continue;
+        QWidget* w = ab.widgetForAction(a);
+        ASSERT_TRUE(w && w->isVisible()) << a->objectName().toStdString();
+        EXPECT_LT(w->geometry().right(), more.left()) << a->objectName().toStdString();
+    }
+    EXPECT_FALSE(ab.overflowed().contains(hidden->action()));
+    EXPECT_TRUE(ab.overflowed().contains(publish->action()));
+    EXPECT_EQ(ab.overflowed().last(), combo->action());
+    EXPECT_FALSE(hidden->action()->isVisible());
+    EXPECT_TRUE(publish->visible()) << "left off the bar is not hidden";
+
+    // Charts checked, Export disabled: the menu shows it.
+    charts->setChecked(true);
+    exportar->setEnabled(false);
+    QMenu* menu = ab.overflowMenu();
+    const QStringList entries = Entries(menu);
+    EXPECT_EQ(entries.mid(entries.indexOf("Export-")), QStringList({"Export-", "Publish", "Column 3D>"}));
+    Entry(menu, "Publish")->trigger();
+    EXPECT_EQ(clicked, QList<Tool*>({publish}));
+    Entry(menu, "Export")->trigger(); // disabled: nothing
+    EXPECT_EQ(clicked.size(), 1);
+    QMenu* types = Entry(menu, "Column 3D")->menu();
+    ASSERT_NE(types, nullptr);
+    Entry(types, "Pie 2D")->trigger();
+    EXPECT_EQ(chosen, QStringList({"Pie 2D"}));
+
+    // So narrow that even the menu band goes: it is a submenu of the overflow menu.
+    ab.resize(fileRight / 2 + ab.overflowButton()->width(), 40);
+    QCoreApplication::processEvents();
+    const QStringList narrow = Entries(menu);
+    ASSERT_FALSE(narrow.isEmpty());
+    EXPECT_EQ(narrow.first(), "&File>");
+    ASSERT_NE(Entry(menu, "&File")->menu(), nullptr);
+    EXPECT_EQ(Entries(Entry(menu, "&File")->menu()), QStringList({"&Open"}));
+
+    // Room again: everything back on the bar, the hidden tool still hidden.
+    ab.resize(1200, 40);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ab.overflowButton()->isHidden());
+    EXPECT_TRUE(ab.overflowed().isEmpty());
+    EXPECT_TRUE(publish->action()->isVisible());
+    EXPECT_FALSE(hidden->action()->isVisible());
+    const QString out = QDir::temp().filePath("bd-toolbar-overflow.png");
+    EXPECT_TRUE(ab.grab().save(out));
+}
+
+// Tools that change while left off the bar (added, removed, shown or hidden) are laid out again.
+TEST(Toolbar, ChangesWhileLeftOffTheBarAreLaidOutAgain) {
+    ChartBar cb;
+    cb.bar.show();
+    cb.bar.resize(120, 36);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(cb.bar.overflowed().isEmpty());
+    Tool* late = cb.band->addTool(7, "Margin", "Margin");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cb.bar.overflowed().contains(late->action()));
+    cb.band->removeTool(late);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cb.bar.overflowed().contains(late->action()));
+    Tool* cost = cb.bar.tool(3);
+    cost->setVisible(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cb.bar.overflowed().contains(cost->action()));
+    EXPECT_FALSE(cost->action()->isVisible());
+    cb.bar.resize(900, 36);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cb.bar.overflowed().isEmpty());
+    EXPECT_FALSE(cost->action()->isVisible());
+    cost->setVisible(true);
+    EXPECT_TRUE(cost->action()->isVisible());
 }

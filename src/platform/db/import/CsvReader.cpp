@@ -1,6 +1,8 @@
 #include "platform/db/import/CsvReader.h"
 
+#include "platform/dates/DateText.h"
 #include "platform/dates/OleDate.h"
+#include "platform/db/LocaleDates.h"
 #include "platform/db/import/ImportTypes.h"
 #include "platform/db/import/SourceFile.h"
 #include "platform/db/import/TextEncoding.h"
@@ -225,13 +227,24 @@ struct Classified {
     double d = 0;
 };
 
-Classified classify(const Field& f) {
+// "00501", "-07": a code written with its leading zeros, which a number would lose.
+bool hasLeadingZero(const char* p, size_t n) {
+    if (n > 0 && (p[0] == '-' || p[0] == '+')) ++p, --n;
+    return n >= 2 && p[0] == '0' && isDigit(p[1]);
+}
+
+// A date in ISO form, or in another form that names it without doubt (see DateText.h).
+bool parseDate(const char* p, size_t n, bd::dates::DayMonthOrder order, double& ole) {
+    return (n >= 10 && bd::dates::parseIsoDate(p, n, ole)) || bd::dates::parseDateText(p, n, order, ole);
+}
+
+Classified classify(const Field& f, bd::dates::DayMonthOrder order) {
     Classified c;
     if (f.n == 0) return c;
     const char* p = f.p;
     size_t n = f.n;
     trim(p, n);
-    if (n > 0 && (isDigit(p[0]) || p[0] == '-' || p[0] == '+' || p[0] == '.')) {
+    if (n > 0 && (isDigit(p[0]) || p[0] == '-' || p[0] == '+' || p[0] == '.') && !hasLeadingZero(p, n)) {
         if (parseInteger(p, n, c.i)) {
             c.kind = Kind::Integer;
             return c;
@@ -240,10 +253,10 @@ Classified classify(const Field& f) {
             c.kind = Kind::Real;
             return c;
         }
-        if (n >= 10 && bd::dates::parseIsoDate(p, n, c.d)) {
-            c.kind = Kind::Date;
-            return c;
-        }
+    }
+    if (n > 0 && parseDate(p, n, order, c.d)) {
+        c.kind = Kind::Date;
+        return c;
     }
     c.kind = Kind::Text;
     return c;
@@ -263,10 +276,10 @@ struct ChunkScan {
     bool ascii = true;
 };
 
-void addToStats(const Field& f, std::vector<ColumnStats>& chars, std::vector<ColumnStats>& bytes,
-                size_t col) {
+void addToStats(const Field& f, std::vector<ColumnStats>& chars, std::vector<ColumnStats>& bytes, size_t col,
+                bd::dates::DayMonthOrder order) {
     if (col >= chars.size()) chars.resize(col + 1), bytes.resize(col + 1);
-    const Classified c = classify(f);
+    const Classified c = classify(f, order);
     switch (c.kind) {
     case Kind::Null:
         return;
@@ -286,7 +299,7 @@ void addToStats(const Field& f, std::vector<ColumnStats>& chars, std::vector<Col
     }
 }
 
-void scanChunk(const char* p, size_t n, char delimiter, ChunkScan& out) {
+void scanChunk(const char* p, size_t n, char delimiter, bd::dates::DayMonthOrder order, ChunkScan& out) {
     out.ascii = isAscii(p, n);
     out.validUtf8 = out.ascii || isValidUtf8(p, n);
     Tokenizer t(p, p + n, delimiter);
@@ -295,7 +308,7 @@ void scanChunk(const char* p, size_t n, char delimiter, ChunkScan& out) {
         out.hasFirstRow = true;
         for (size_t c = 0; c < fields.size(); ++c) {
             out.firstRow.emplace_back(fields[c].p, fields[c].n);
-            addToStats(fields[c], out.firstStats, out.firstBytes, c);
+            addToStats(fields[c], out.firstStats, out.firstBytes, c, order);
         }
         out.firstStats.resize(std::max(out.firstStats.size(), fields.size()));
         out.firstBytes.resize(out.firstStats.size());
@@ -303,7 +316,7 @@ void scanChunk(const char* p, size_t n, char delimiter, ChunkScan& out) {
     while (t.next(fields)) {
         ++out.rows;
         for (size_t c = 0; c < fields.size(); ++c)
-            addToStats(fields[c], out.stats, out.bytes, c);
+            addToStats(fields[c], out.stats, out.bytes, c, order);
         if (out.stats.size() < fields.size())
             out.stats.resize(fields.size()), out.bytes.resize(fields.size());
     }
@@ -345,7 +358,8 @@ struct ScanQueue {
 };
 
 // A worker: classifies the chunks it takes until the reader is done and no chunk waits.
-void classifyChunks(ScanQueue& q, char delimiter, std::vector<ChunkScan>& chunks, Progress& progress) {
+void classifyChunks(ScanQueue& q, char delimiter, bd::dates::DayMonthOrder order,
+                    std::vector<ChunkScan>& chunks, Progress& progress) {
     for (;;) {
         ScanQueue::Job job;
         {
@@ -356,7 +370,7 @@ void classifyChunks(ScanQueue& q, char delimiter, std::vector<ChunkScan>& chunks
             q.jobs.pop_front();
         }
         ChunkScan scan;
-        scanChunk(job.data.data(), job.data.size(), delimiter, scan);
+        scanChunk(job.data.data(), job.data.size(), delimiter, order, scan);
         if (job.index == 0) {
             std::lock_guard p(progress.m);
             progress.first = scan;
@@ -428,13 +442,13 @@ bool cutChunks(const SourceFile& file, char delimiter, int64_t start, size_t wor
 }
 
 // Reads the file once: the reader cuts chunks at row ends, workers classify them.
-bool scanFile(const SourceFile& file, char delimiter, std::vector<ChunkScan>& chunks, int64_t start,
-              Progress& progress, QString* error) {
+bool scanFile(const SourceFile& file, char delimiter, bd::dates::DayMonthOrder order,
+              std::vector<ChunkScan>& chunks, int64_t start, Progress& progress, QString* error) {
     const size_t workers = size_t(importThreads());
     ScanQueue q;
     std::vector<std::thread> threads;
     for (size_t w = 0; w < workers; ++w)
-        threads.emplace_back([&] { classifyChunks(q, delimiter, chunks, progress); });
+        threads.emplace_back([&] { classifyChunks(q, delimiter, order, chunks, progress); });
     const bool ok = cutChunks(file, delimiter, start, workers, q, chunks, progress, error);
     {
         std::lock_guard lock(q.m);
@@ -505,6 +519,7 @@ Target targetOf(const QString& declared) {
 struct ChunkWriter {
     const Plan& plan;
     const std::vector<Target>& targets;
+    bd::dates::DayMonthOrder order;
     std::string text; // a converted value
 
     void bind(RowSink& sink, int col, const Field& f) {
@@ -527,8 +542,9 @@ struct ChunkWriter {
             return sink.null(col);
         }
         double ole;
-        if (n == 10) return sink.text(col, p, n, !f.copied); // already as stored
-        if (!bd::dates::parseIsoDate(p, n, ole)) return sink.null(col);
+        if (n == 10 && p[4] == '-' && p[7] == '-')
+            return sink.text(col, p, n, !f.copied); // already as stored
+        if (!parseDate(p, n, order, ole)) return sink.null(col);
         text = bd::dates::oleToIso(ole);
         sink.text(col, text.data(), text.size());
     }
@@ -589,8 +605,9 @@ namespace {
 // the first chunk while it goes on, and starts again on the whole file's types when they differ.
 class CsvImport {
 public:
-    CsvImport(const SourceFile& file, const QString& path, char delimiter, bool header)
-        : file_(file), path_(path), delimiter_(delimiter), header_(header) {}
+    CsvImport(const SourceFile& file, const QString& path, char delimiter, bool header,
+              bd::dates::DayMonthOrder order)
+        : file_(file), path_(path), delimiter_(delimiter), header_(header), order_(order) {}
     CsvImport(const CsvImport&) = delete;
     CsvImport& operator=(const CsvImport&) = delete;
     ~CsvImport() {
@@ -600,7 +617,8 @@ public:
     bool run(const QString& table, ImportWriter& writer, QString* error) {
         plan_.start = textStart(file_);
         pass1_ = std::thread([this] {
-            scanned_ = scanFile(file_, delimiter_, plan_.chunks, plan_.start, *progress_, &scanError_);
+            scanned_ =
+                scanFile(file_, delimiter_, order_, plan_.chunks, plan_.start, *progress_, &scanError_);
         });
         Plan guess;
         if (earlyGuess(guess)) {
@@ -701,7 +719,7 @@ private:
         const int width = int(p.stats.size());
         Tokenizer t(data.data(), data.data() + data.size(), delimiter_);
         std::vector<Field> fields;
-        ChunkWriter w{p, targets_, {}};
+        ChunkWriter w{p, targets_, order_, {}};
         if (k == p.headerChunk) t.next(fields);
         while (t.next(fields)) {
             const int n = std::min(int(fields.size()), width);
@@ -726,6 +744,7 @@ private:
     const QString path_;
     const char delimiter_;
     const bool header_;
+    const bd::dates::DayMonthOrder order_;
     Plan plan_;
     // On the heap: the threads that share it never see a reused stack slot.
     const std::unique_ptr<Progress> progress_ = std::make_unique<Progress>();
@@ -739,11 +758,56 @@ private:
 
 } // namespace
 
+namespace {
+
+// Bytes of a UTF-16 file re-coded at a time.
+constexpr size_t kRecodeBlock = size_t(1) << 20;
+
+// A text file in UTF-16 (marked so, as spreadsheet programs save "Unicode text") is re-coded to UTF-8
+// and read from memory. That text is tab-delimited: a first line without the delimiter asked for but
+// with tabs says so.
+bool recodeUtf16(SourceFile& file, const QString& path, char& delimiter, QString* error) {
+    char head[2];
+    const int order = file.read(0, head, 2) == 2 ? utf16Bom(head, 2) : 0;
+    if (order == 0) return true;
+    std::string text;
+    text.reserve(size_t(file.size()) * 3 / 4);
+    std::vector<char> block(kRecodeBlock);
+    size_t carry = 0; // a unit, or a high surrogate, left for the next block
+    for (int64_t at = 2;;) {
+        const int64_t got = file.read(at, block.data() + carry, block.size() - carry);
+        if (got < 0) {
+            if (error)
+                *error =
+                    QStringLiteral("The file \"%1\" cannot be read.").arg(QDir::toNativeSeparators(path));
+            return false;
+        }
+        at += got;
+        const size_t have = carry + size_t(got);
+        const size_t units = have / 2;
+        const size_t used = got == 0 ? units : appendUtf16AsUtf8(block.data(), units, order == 2, text);
+        if (got == 0) {
+            // A high surrogate at the very end, or an odd last byte, has no pair.
+            if (units > 0 || have % 2) text += "\xEF\xBF\xBD";
+            break;
+        }
+        carry = have - used * 2;
+        std::memmove(block.data(), block.data() + used * 2, carry);
+    }
+    const std::string_view firstLine = std::string_view(text).substr(0, text.find_first_of("\r\n"));
+    if (firstLine.find(delimiter) == std::string_view::npos && firstLine.find('\t') != std::string_view::npos)
+        delimiter = '\t';
+    file.holdText(std::move(text));
+    return true;
+}
+
+} // namespace
+
 bool importCsv(const QString& path, const QString& table, char delimiter, bool header, ImportWriter& writer,
                QString* error) {
     SourceFile file;
-    if (!file.open(path, error)) return false;
-    CsvImport import(file, path, delimiter, header);
+    if (!file.open(path, error) || !recodeUtf16(file, path, delimiter, error)) return false;
+    CsvImport import(file, path, delimiter, header, localeDayMonthOrder());
     return import.run(table, writer, error);
 }
 

@@ -45,10 +45,20 @@ bool readInto(const EngineChoice& c, const QStringList& files, import::ImportWri
                              .arg(c.delimiter);
             return false;
         }
-        for (const QString& f : files)
-            if (!import::importCsv(f, QFileInfo(f).fileName(), char(c.delimiter.unicode()), c.header, w,
-                                   error))
+        // A folder's files are tables of their own: one that cannot be read is left out with its reason
+        // and the others are read. A file named alone fails the import.
+        const bool folder = QFileInfo(c.file).isDir();
+        for (const QString& f : files) {
+            const QString table = QFileInfo(f).fileName();
+            QString why;
+            if (import::importCsv(f, table, char(c.delimiter.unicode()), c.header, w, &why)) continue;
+            if (!folder) {
+                if (error) *error = why;
                 return false;
+            }
+            if (w.hasTable(table)) w.dropTable(table);
+            w.addUnavailable(table, why);
+        }
         return true;
     }
     case Engine::Excel:

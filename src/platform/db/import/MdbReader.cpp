@@ -2,6 +2,7 @@
 
 #include "platform/db/import/MdbCatalogCheck.h"
 #include "platform/db/import/MdbGuards.h"
+#include "platform/db/import/MdbQueries.h"
 
 #include "platform/db/AdoTypes.h"
 #include "platform/db/FileImport.h"
@@ -23,21 +24,8 @@ namespace {
 
 // Longest value read from one field.
 constexpr size_t kBindBytes = 256 * 1024;
-// Time given to mdbtools' query printer per query.
-constexpr int kQueryTimeoutMs = 10000;
 // mdbtools' flags of a row's offset on its page.
 constexpr int kRowOffsetMask = 0x1fff;
-// Object flags of saved queries that change data, with what they are called.
-struct ActionQuery {
-    int flags;
-    const char* what;
-};
-constexpr ActionQuery kActionQueries[] = {
-    {16, "a crosstab query"},      {32, "a delete query"},     {48, "an update query"},
-    {64, "an append query"},       {80, "a make-table query"}, {96, "a data-definition query"},
-    {112, "a pass-through query"},
-};
-
 // mdbtools prints numbers with the thread's locale: read in the C locale whatever the user's is.
 class CLocaleScope {
 public:
@@ -237,80 +225,44 @@ bool readTable(MdbCatalogEntry* entry, ImportWriter& writer, QString* error) {
     return ok;
 }
 
-// A view that cannot be read: selecting from it fails with the reason.
-void addUnreadableQuery(ImportWriter& writer, const QString& name, const QString& why) {
-    const QString reason = QStringLiteral("the saved query \"%1\" cannot be read here: %2").arg(name, why);
-    writer.exec("CREATE VIEW " + quoteName(name) + " AS SELECT * FROM " + quoteName(reason), nullptr);
-}
-
-void addQuery(const QString& path, const QString& name, int flags, ImportWriter& writer) {
-    for (const auto& a : kActionQueries)
-        if (flags == a.flags)
-            return addUnreadableQuery(writer, name, QStringLiteral("it is %1.").arg(a.what));
-    bd::os::ProcessRequest r;
-    r.program = QStringLiteral("mdb-queries");
-    r.arguments = {path, name};
-    r.timeoutMs = kQueryTimeoutMs;
-    const bd::os::ProcessResult res = bd::os::RunProcess(r);
-    if (!res.started || !res.finished || res.exitCode != 0)
-        return addUnreadableQuery(writer, name, QStringLiteral("mdbtools cannot print its SQL."));
-    const QString sql = accessQueryToSqlite(QString::fromUtf8(res.standardOutput).trimmed());
-    QString why;
-    if (sql.isEmpty() || !writer.exec("CREATE VIEW " + quoteName(name) + " AS " + sql, &why))
-        return addUnreadableQuery(writer, name, why.isEmpty() ? QStringLiteral("its SQL is empty.") : why);
-    // The view must also run: a name it uses may be unknown to SQLite.
-    sqlite3_stmt* st = nullptr;
-    const QByteArray probe = ("SELECT * FROM " + quoteName(name)).toUtf8();
-    if (sqlite3_prepare_v2(writer.handle(), probe.constData(), -1, &st, nullptr) != SQLITE_OK) {
-        why = QString::fromUtf8(sqlite3_errmsg(writer.handle()));
-        writer.exec("DROP VIEW " + quoteName(name), nullptr);
-        addUnreadableQuery(writer, name, why);
+// The saved queries as views, after the tables they read. Names taken by a table keep the table. Every
+// view is made before any is tried, so a query may read another whatever their order; one that does not
+// run is replaced by its reason, and so are those that read it.
+void addQueries(const std::vector<SavedQuery>& queries, ImportWriter& writer) {
+    auto unreadable = [&](const SavedQuery& q, const QString& why) {
+        writer.addUnavailable(
+            q.name, QStringLiteral("the saved query \"%1\" cannot be read here: %2").arg(q.name, why));
+    };
+    std::vector<const SavedQuery*> made;
+    for (const SavedQuery& q : queries) {
+        if (writer.hasTable(q.name)) continue;
+        QString why = q.why;
+        if (why.isEmpty() && writer.exec("CREATE VIEW " + quoteName(q.name) + " AS " + q.sql, &why))
+            made.push_back(&q);
+        else
+            unreadable(q, why);
     }
-    sqlite3_finalize(st);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto it = made.begin(); it != made.end();) {
+            sqlite3_stmt* st = nullptr;
+            const QByteArray probe = ("SELECT * FROM " + quoteName((*it)->name)).toUtf8();
+            if (sqlite3_prepare_v2(writer.handle(), probe.constData(), -1, &st, nullptr) == SQLITE_OK) {
+                sqlite3_finalize(st);
+                ++it;
+                continue;
+            }
+            const QString why = QString::fromUtf8(sqlite3_errmsg(writer.handle()));
+            sqlite3_finalize(st);
+            writer.exec("DROP VIEW " + quoteName((*it)->name), nullptr);
+            unreadable(**it, why);
+            it = made.erase(it);
+            changed = true;
+        }
+    }
 }
 
 } // namespace
-
-QString accessQueryToSqlite(const QString& sql) {
-    QString out;
-    const int n = int(sql.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar ch = sql[i];
-        if (ch == '"') {
-            // A text in double quotes ("" inside stands for one).
-            QString text;
-            int j = i + 1;
-            for (; j < n; ++j) {
-                if (sql[j] == '"') {
-                    if (j + 1 < n && sql[j + 1] == '"') {
-                        text += '"';
-                        ++j;
-                        continue;
-                    }
-                    break;
-                }
-                text += sql[j];
-            }
-            text.replace('\'', "''");
-            out += '\'' + text + '\'';
-            i = j;
-            continue;
-        }
-        if (ch == '\'' || ch == '[') {
-            const QChar close = ch == '[' ? QChar(']') : ch;
-            int j = i + 1;
-            while (j < n && sql[j] != close)
-                ++j;
-            out += sql.mid(i, j - i + 1);
-            i = j;
-            continue;
-        }
-        out += ch;
-    }
-    while (out.endsWith(';') || out.endsWith(' '))
-        out.chop(1);
-    return desktopSqlToSqlite(out);
-}
 
 bool importMdb(const QString& path, ImportWriter& writer, QString* error) {
     const CLocaleScope cLocale;
@@ -328,21 +280,15 @@ bool importMdb(const QString& path, ImportWriter& writer, QString* error) {
         return false;
     }
     bool ok = true;
-    QList<QPair<QString, int>> queries;
     for (unsigned i = 0; i < mdb->num_catalog && ok; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_QUERY) {
-            queries.append({QString::fromUtf8(entry->object_name), entry->flags});
-            continue;
-        }
         if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry)) continue;
         ok = readTable(entry, writer, error);
     }
+    const std::vector<SavedQuery> queries = ok ? savedQueries(mdb) : std::vector<SavedQuery>();
     mdb_close(mdb);
     if (!ok) return false;
-    // Queries last: they read the tables. Names taken by a table keep the table.
-    for (const auto& [name, flags] : queries)
-        if (!writer.hasTable(name)) addQuery(path, name, flags, writer);
+    addQueries(queries, writer);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/db/import/ImportTypes.h"
 #include "platform/db/import/TextEncoding.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -17,14 +18,19 @@ constexpr size_t kRowsPerRun = 65536;
 // any sheet may hold this many, and so many more for each cell with a value.
 constexpr size_t kFreePlaces = size_t(1) << 20;
 constexpr size_t kPlacesPerValue = 64;
+// The places of the table written, rows times columns, are bounded the same way: any sheet may have the
+// places of a whole sheet of the binary format.
+constexpr size_t kFreeTablePlaces = size_t(65536) * 256;
 
+// The shortest text that reads back as the same number.
 std::string formatNumber(double v) {
     char buf[64];
-    if (std::floor(v) == v && std::fabs(v) < 1e15)
+    if (std::floor(v) == v && std::fabs(v) < 1e15) {
         std::snprintf(buf, sizeof buf, "%lld", (long long)v);
-    else
-        std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+        return buf;
+    }
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general);
+    return std::string(buf, r.ptr);
 }
 
 enum class Target { Integer, Boolean, Real, Date, Text };
@@ -38,6 +44,10 @@ Target targetOf(const QString& declared) {
 }
 
 } // namespace
+
+QString sheetMessage(const QString& sheet, const QString& file, const QString& why) {
+    return QStringLiteral("The sheet \"%1\" of \"%2\" cannot be imported: %3").arg(sheet, file, why);
+}
 
 void SheetTable::startRow(size_t row) {
     while (rowStart_.size() <= row)
@@ -143,6 +153,19 @@ std::vector<ColumnStats> SheetTable::columnStats(size_t first, size_t width) con
     return stats;
 }
 
+QString SheetTable::unavailableReason(size_t maxColumns) const {
+    const size_t width = this->width();
+    // Empty rows cost nothing here but a NULL in each column of the table.
+    if (tooSparse_ ||
+        double(rowCount()) * double(width) > double(kFreeTablePlaces + kPlacesPerValue * values_))
+        return QStringLiteral("its cells lie too far apart.");
+    if (width > maxColumns)
+        return QStringLiteral("it has %1 columns, more than the %2 a table can have.")
+            .arg(width)
+            .arg(maxColumns);
+    return {};
+}
+
 bool SheetTable::write(const QString& name, bool header, ImportWriter& writer, QString* error) const {
     if (tooSparse_) {
         if (error)
@@ -151,6 +174,13 @@ bool SheetTable::write(const QString& name, bool header, ImportWriter& writer, Q
         return false;
     }
     const size_t width = this->width();
+    if (width == 0) {
+        TableSchema empty;
+        empty.name = name;
+        empty.columns = uniqueColumnNames({}, 1);
+        empty.declared << ColumnStats().declaredType();
+        return writer.createTable(empty, error);
+    }
     const size_t first = header && rowCount() > 0 ? 1 : 0;
     QStringList names;
     if (first) {
@@ -168,7 +198,6 @@ bool SheetTable::write(const QString& name, bool header, ImportWriter& writer, Q
         schema.declared << s.declaredType();
         targets.push_back(targetOf(schema.declared.back()));
     }
-    if (width == 0) return true;
     if (!writer.createTable(schema, error)) return false;
 
     const size_t rows = rowCount() - first;

@@ -11,6 +11,9 @@
 
 namespace bd::db::import {
 
+// "The sheet "name" of "file" cannot be imported: why".
+QString sheetMessage(const QString& sheet, const QString& file, const QString& why);
+
 class SheetTable {
 public:
     enum Kind : uint8_t { Null, Number, Date, Boolean, Text, SharedText };
@@ -27,7 +30,11 @@ public:
     void dropTrailingEmptyRows();
     size_t rowCount() const { return rowStart_.size(); }
 
-    // Creates the table (header row = first row when header) and writes every row.
+    // Why the sheet cannot become a table ("" when it can): its cells lie too far apart, or it has more
+    // than maxColumns columns.
+    QString unavailableReason(size_t maxColumns) const;
+    // Creates the table (header row = first row when header) and writes every row. A sheet without
+    // cells is a table of one column and no rows.
     bool write(const QString& name, bool header, ImportWriter& writer, QString* error) const;
 
 private:

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +55,19 @@ bool SourceFile::open(const QString& path, QString* error) {
     return true;
 }
 
+void SourceFile::holdText(std::string text) {
+    text_ = std::move(text);
+    size_ = int64_t(text_.size());
+    held_ = true;
+}
+
 int64_t SourceFile::read(int64_t offset, char* into, size_t n) const {
+    if (held_) {
+        if (offset < 0 || offset > size_) return -1;
+        const size_t take = std::min(n, size_t(size_ - offset));
+        std::memcpy(into, text_.data() + offset, take);
+        return int64_t(take);
+    }
     size_t done = 0;
     while (done < n) {
         const ssize_t r = ::pread(fd_, into + done, n - done, off_t(offset + int64_t(done)));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace bd::db::import {
 
@@ -22,12 +23,16 @@ public:
     ~SourceFile();
     bool open(const QString& path, QString* error);
     int64_t size() const { return size_; }
+    // From here on reads come from text in memory instead of the file (the file's text re-coded).
+    void holdText(std::string text);
     // Reads n bytes at offset (fewer only at the end of the file); -1 on error.
     int64_t read(int64_t offset, char* into, size_t n) const;
 
 private:
     int fd_ = -1;
     int64_t size_ = 0;
+    bool held_ = false;
+    std::string text_;
 };
 
 } // namespace bd::db::import

@@ -1,5 +1,7 @@
 #include "platform/db/import/SqliteWriter.h"
 
+#include "platform/db/SqliteOptions.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -57,6 +59,7 @@ sqlite3* openBuffer(QString* error) {
         sqlite3_close(db);
         return nullptr;
     }
+    noQuotedTexts(db);
     sqlite3_int64 limit = kMaxDatabaseBytes;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_SIZE_LIMIT, &limit);
     const QByteArray pragmas = "PRAGMA page_size = " + QByteArray::number(kPageSize) +
@@ -398,6 +401,16 @@ bool ImportWriter::fillParallel(const TableSchema& table, const ChunkExists& exi
         sqlite3_free(r.data);
     if (!ok && error) *error = QStringLiteral("Cannot import the table \"%1\": %2").arg(table.name, why);
     return ok;
+}
+
+void ImportWriter::addUnavailable(const QString& name, const QString& why) {
+    // A view of a table named by the reason: SQLite's "no such table" then says it.
+    if (exec("CREATE VIEW main." + quoteName(name) + " AS SELECT * FROM " + quoteName(why), nullptr))
+        names_ << name.toUpper();
+}
+
+size_t ImportWriter::maxColumns() const {
+    return size_t(sqlite3_limit(db_, SQLITE_LIMIT_COLUMN, -1));
 }
 
 bool ImportWriter::dropTable(const QString& name) {

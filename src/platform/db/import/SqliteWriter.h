@@ -82,6 +82,10 @@ public:
     using ChunkExists = std::function<bool(size_t k)>;
     bool fillParallel(const TableSchema& table, const ChunkExists& exists, const ChunkFill& fill,
                       QString* error);
+    // A table or sheet that cannot be imported: listed under its name, and reading it fails with why.
+    void addUnavailable(const QString& name, const QString& why);
+    // The most columns a table can have.
+    size_t maxColumns() const;
     // Drops a table made here (an import that starts again with other types).
     bool dropTable(const QString& name);
     // Arbitrary SQL on the database (views).

@@ -116,4 +116,50 @@ void appendAsUtf8(TextEncoding from, const char* p, size_t n, std::string& out) 
     }
 }
 
+int utf16Bom(const char* p, size_t n) {
+    if (n < 2) return 0;
+    const auto a = static_cast<unsigned char>(p[0]), b = static_cast<unsigned char>(p[1]);
+    if (a == 0xFF && b == 0xFE) return 1;
+    if (a == 0xFE && b == 0xFF) return 2;
+    return 0;
+}
+
+size_t appendUtf16AsUtf8(const char* p, size_t units, bool bigEndian, std::string& out) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    auto unit = [&](size_t i) {
+        return bigEndian ? uint32_t(u[2 * i] << 8 | u[2 * i + 1]) : uint32_t(u[2 * i] | u[2 * i + 1] << 8);
+    };
+    size_t i = 0;
+    while (i < units) {
+        const uint32_t c = unit(i);
+        if (c < 0x80) {
+            out += char(c);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= units) return i; // its pair may come with the next call
+            const uint32_t low = unit(i + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                appendCodePoint(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00), out);
+                i += 2;
+            } else {
+                out += "\xEF\xBF\xBD";
+                ++i;
+            }
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            appendCodePoint(c, out);
+            ++i;
+        }
+    }
+    return i;
+}
+
+void appendLatin1AsUtf8(const char* p, size_t n, std::string& out) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i)
+        appendCodePoint(u[i], out);
+}
+
 } // namespace bd::db::import

@@ -1,5 +1,6 @@
 #pragma once
-// Workbooks in the binary format (.xls), read through libfreexl: each sheet becomes "name$".
+// Workbooks in the binary format (.xls): the records of the workbook stream, read out of its compound
+// file by libgsf. Each worksheet becomes "name$"; a formula cell gives the result it was saved with.
 #include "platform/db/import/SqliteWriter.h"
 
 namespace bd::db::import {

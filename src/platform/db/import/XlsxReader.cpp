@@ -1,12 +1,12 @@
 #include "platform/db/import/XlsxReader.h"
 
 #include "platform/dates/OleDate.h"
+#include "platform/db/import/NumberFormats.h"
 #include "platform/db/import/SheetTable.h"
 #include "platform/zip/Zip.h"
 
 #include <QDir>
 #include <QHash>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <charconv>
@@ -21,21 +21,10 @@ constexpr qint64 kMaxXmlMember = 1024ll * 1024 * 1024;
 // Rows and columns a sheet can have.
 constexpr size_t kMaxRows = 1048576;
 constexpr size_t kMaxColumns = 16384;
-// The 1904 date system starts this many days later.
-constexpr double k1904Offset = 1462;
-
-bool isDateFormatCode(QString code) {
-    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|\\\\.|\\[[^\\]]*\\]|_.|\\*."));
-    code.remove(quoted);
-    code = code.toLower();
-    if (code.contains("general")) return false;
-    return code.contains('y') || code.contains('d') || code.contains('m') || code.contains('h') ||
-           code.contains('s');
-}
-
-bool isBuiltinDateFormat(int id) {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-           (id >= 50 && id <= 58);
+// The workbook's own elements, in the transitional and the strict form of the format.
+bool isMainNamespace(QStringView uri) {
+    return uri == QLatin1String("http://schemas.openxmlformats.org/spreadsheetml/2006/main") ||
+           uri == QLatin1String("http://purl.oclc.org/ooxml/spreadsheetml/main");
 }
 
 QString attr(const QXmlStreamReader& x, const char* name) {
@@ -144,10 +133,10 @@ struct SharedStrings {
 // ---- sheets -------------------------------------------------------------------------------------
 
 struct SheetParser {
-    SheetParser(SheetTable& t, const std::vector<bool>& dates, bool in1904)
-        : table(t), xfIsDate(dates), date1904(in1904) {}
+    SheetParser(SheetTable& t, const std::vector<DateFormat>& dates, bool in1904)
+        : table(t), xfDates(dates), date1904(in1904) {}
     SheetTable& table;
-    const std::vector<bool>& xfIsDate;
+    const std::vector<DateFormat>& xfDates;
     bool date1904 = false;
 
     size_t nextRow = 0, nextCol = 0, col = 0;
@@ -244,9 +233,10 @@ struct SheetParser {
                 table.text(col, value.data(), value.size());
                 return;
             }
-            const bool isDate = style >= 0 && size_t(style) < xfIsDate.size() && xfIsDate[size_t(style)];
-            if (isDate)
-                table.date(col, date1904 ? v + k1904Offset : v);
+            const DateFormat format =
+                style >= 0 && size_t(style) < xfDates.size() ? xfDates[size_t(style)] : DateFormat::None;
+            if (format != DateFormat::None)
+                table.date(col, fromDateSystem(v, format, date1904));
             else
                 table.number(col, v);
         }
@@ -262,7 +252,8 @@ struct ExpatParser {
 void readWorkbook(const QByteArray& workbook, bool* date1904, QList<QPair<QString, QString>>* sheets) {
     for (QXmlStreamReader x(workbook); !x.atEnd();) {
         if (x.readNext() != QXmlStreamReader::StartElement) continue;
-        if (x.name() == QLatin1String("workbookPr")) {
+        // Only the workbook's own element: an extension's (x14:workbookPr) has no date1904.
+        if (x.name() == QLatin1String("workbookPr") && isMainNamespace(x.namespaceUri())) {
             const QString v = attr(x, "date1904");
             *date1904 = v == "1" || v == "true";
         } else if (x.name() == QLatin1String("sheet")) {
@@ -281,26 +272,26 @@ QHash<QString, QString> relationshipTargets(const QByteArray& rels) {
 }
 
 // For each cell style (cellXfs), whether its number format shows a date.
-std::vector<bool> dateStyles(const QByteArray& styles) {
-    QHash<int, bool> customDate;
-    std::vector<bool> xfIsDate;
+std::vector<DateFormat> dateStyles(const QByteArray& styles) {
+    QHash<int, DateFormat> customDate;
+    std::vector<DateFormat> xfDates;
     bool inCellXfs = false;
     for (QXmlStreamReader x(styles); !x.atEnd();) {
         const auto tok = x.readNext();
         if (tok == QXmlStreamReader::StartElement) {
             if (x.name() == QLatin1String("numFmt"))
-                customDate.insert(attr(x, "numFmtId").toInt(), isDateFormatCode(attr(x, "formatCode")));
+                customDate.insert(attr(x, "numFmtId").toInt(), dateFormatOfCode(attr(x, "formatCode")));
             else if (x.name() == QLatin1String("cellXfs"))
                 inCellXfs = true;
             else if (inCellXfs && x.name() == QLatin1String("xf")) {
                 const int id = attr(x, "numFmtId").toInt();
-                xfIsDate.push_back(customDate.contains(id) ? customDate.value(id) : isBuiltinDateFormat(id));
+                xfDates.push_back(customDate.contains(id) ? customDate.value(id) : dateFormatOfBuiltin(id));
             }
         } else if (tok == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
         }
     }
-    return xfIsDate;
+    return xfDates;
 }
 
 } // namespace
@@ -322,7 +313,7 @@ bool importXlsx(const QString& path, bool header, ImportWriter& writer, QString*
     QList<QPair<QString, QString>> sheets; // name, relationship id
     readWorkbook(workbook, &date1904, &sheets);
     const QHash<QString, QString> targets = relationshipTargets(rels);
-    const std::vector<bool> xfIsDate = dateStyles(styles);
+    const std::vector<DateFormat> xfDates = dateStyles(styles);
 
     SharedStrings shared;
     if (bd::zip::memberNames(path, nullptr).contains("xl/sharedStrings.xml", Qt::CaseInsensitive)) {
@@ -341,19 +332,22 @@ bool importXlsx(const QString& path, bool header, ImportWriter& writer, QString*
         if (writer.hasTable(table)) continue;
         SheetTable cells;
         cells.setSharedTexts(&shared.texts);
-        SheetParser sheet(cells, xfIsDate, date1904);
+        SheetParser sheet(cells, xfDates, date1904);
         ExpatParser x;
         XML_SetUserData(x.p, &sheet);
         XML_SetElementHandler(x.p, &SheetParser::start, &SheetParser::end);
         XML_SetCharacterDataHandler(x.p, &SheetParser::chars);
+        // A sheet that cannot be read is left out with its reason; the others are imported.
         if (!parseMember(path, target, x.p, &why)) {
-            if (error)
-                *error = QStringLiteral("The sheet \"%1\" of \"%2\" cannot be read: %3")
-                             .arg(sheetName, shown, why);
-            return false;
+            writer.addUnavailable(table, sheetMessage(sheetName, shown, why));
+            continue;
         }
         cells.dropTrailingEmptyRows();
-        if (!cells.write(table, header, writer, error)) return false;
+        const QString unavailable = cells.unavailableReason(writer.maxColumns());
+        if (!unavailable.isEmpty())
+            writer.addUnavailable(table, sheetMessage(sheetName, shown, unavailable));
+        else if (!cells.write(table, header, writer, error))
+            return false;
     }
     return true;
 }
