@@ -257,7 +257,7 @@ void Campos::connectHandlers() {
     connect(cmdLastQuery, &QPushButton::clicked, this, &Campos::cmdLastQuery_Click);
     connect(cmdOpenScheduler, &QPushButton::clicked, this, &Campos::cmdOpenScheduler_Click);
     connect(cmdUpProperties, &QPushButton::clicked, this, &Campos::cmdUpProperties_Click);
-    connect(cmdCalcField, &QPushButton::clicked, this, &Campos::SetCalculatedField);
+    connect(cmdCalcField, &QPushButton::clicked, this, &Campos::cmdCalcField_Click);
     connect(cmdChartProperties, &QPushButton::clicked, this, &Campos::cmdChartProperties_Click);
     connect(cmdFieldProperties, &QPushButton::clicked, this, &Campos::cmdFieldProperties_Click);
     connect(cmdProtect, &QPushButton::clicked, this, &Campos::Protect);

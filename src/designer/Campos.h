@@ -212,6 +212,8 @@ public:
     // The formula editor; callers may fill it before SetCalculatedField, which deletes it.
     frmFormula* Formula();
     void SetCalculatedField();
+    // cmdCalcField: a new calculated measure, its id and caption ones no measure has yet.
+    void cmdCalcField_Click();
     void cmdChartProperties_Click();
     void cmdFieldProperties_Click();
     void Protect();

@@ -23,6 +23,7 @@ bool esSubFila(const Grid& g, int row) {
 struct FormulaTarget {
     int row = 0;             // 0: no row of that id
     QString ordinaryMeasure; // the name of an ordinary measure that holds the id
+    QString queryField;      // the name of a field of the query that holds the id
 };
 
 // The calculated measure of that id (any letter case): its main row. Its alert sub-rows carry the
@@ -41,6 +42,25 @@ FormulaTarget findTarget(const Grid& g, const QString& id) {
     }
     return d;
 }
+// A field of the query that holds the id: a calculated measure of that name would take the
+// field's place in the pivot.
+QString queryFieldNamed(const Grid& cam, const QString& id) {
+    for (int r = 1; r <= cam.maxRows(); ++r) {
+        const QString name = cam.text(DefinitionGrids::ColCampo, r);
+        if (!name.isEmpty() && name.compare(id, Qt::CaseInsensitive) == 0) return name;
+    }
+    return QString();
+}
+
+bool captionTaken(const Grid& cal, const QString& caption) {
+    for (int r = 1; r <= cal.maxRows(); ++r) {
+        const QString name = cal.text(DefinitionGrids::ColMedida, r);
+        if (name.isEmpty()) continue;
+        const QString shown = cal.cellTag(DefinitionGrids::TagCaption, r);
+        if ((shown.isEmpty() ? name : shown).compare(caption, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
 } // namespace
 
 frmFormula* Campos::Formula() {
@@ -48,9 +68,28 @@ frmFormula* Campos::Formula() {
     return formula_;
 }
 
+void Campos::cmdCalcField_Click() {
+    // A new measure starts from an id and a caption that no measure or field has yet.
+    frmFormula* f = Formula();
+    for (int n = 1; n <= spCal->maxRows() + 1; ++n) {
+        const QString id = QStringLiteral("Calculation_%1").arg(n),
+                      caption = QStringLiteral("Calculation %1").arg(n);
+        const FormulaTarget taken = findTarget(*spCal, id);
+        if (taken.row || !taken.ordinaryMeasure.isEmpty() || !queryFieldNamed(*spCam, id).isEmpty() ||
+            captionTaken(*spCal, caption))
+            continue;
+        f->txtId->setText(id);
+        f->txtCaption->setText(caption);
+        break;
+    }
+    SetCalculatedField();
+}
+
 void Campos::SetCalculatedField() {
     QPointer<Campos> self(this);
     QPointer<frmFormula> f = Formula();
+    // The id the editor opens with: keeping it edits that measure in place, another measure's id asks.
+    const QString openedAs = f->txtId->text();
     struct DeleteOnExit {
         QPointer<frmFormula>& f;
         ~DeleteOnExit() {
@@ -67,12 +106,25 @@ void Campos::SetCalculatedField() {
         f->Cambio = false;
         bd::os::runDialog(f);
         if (!self || !f || !spCal || !f->Cambio) return;
-        destino = findTarget(*spCal, f->txtId->text());
-        if (destino.ordinaryMeasure.isEmpty()) break;
-        MsgBox("The field " + destino.ordinaryMeasure + " already exists.", Buttons::Ok, Icon::Information,
-               "Existing field");
+        const QString id = f->txtId->text();
+        destino = findTarget(*spCal, id);
+        if (const QString field = queryFieldNamed(*spCam, id); !field.isEmpty()) {
+            MsgBox("The query has a field " + field + ": choose another Id.", Buttons::Ok, Icon::Information,
+                   "Existing field");
+        } else if (!destino.ordinaryMeasure.isEmpty()) {
+            MsgBox("The field " + destino.ordinaryMeasure + " already exists.", Buttons::Ok,
+                   Icon::Information, "Existing field");
+        } else if (destino.row && id.compare(openedAs, Qt::CaseInsensitive) != 0) {
+            const QString name = spCal->text(ColMedida, destino.row);
+            if (MsgBox("The calculated field " + name + " already exists. Do you want to replace it ?",
+                       Buttons::YesNo, Icon::Question, "Existing field") == bd::os::Answer::Yes)
+                break;
+        } else {
+            break;
+        }
         if (!self || !f) return;
     }
+    if (!self || !f || !spCal) return;
     Grid& g = *spCal;
     const bool fresh = destino.row == 0;
     const int row = fresh ? BuscarPosicion(g) : destino.row;

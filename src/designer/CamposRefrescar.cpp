@@ -10,7 +10,6 @@
 #include "viewer/Cubo.h"
 
 #include <QAbstractButton>
-#include <cstdio>
 
 using namespace bd::grid;
 using bd::os::Answer;
@@ -47,16 +46,6 @@ bool ejecutarConsulta(bd::pivot::PivotTable& dc, QString* error, QString* fieldP
     if (dc.data() == before) return false; // the query did not run: the old result stays
     *fieldProblems = *error;
     return true;
-}
-
-// Tells which fields could not be computed; nobody answers a box in an unattended run.
-void reportFields(const QString& problems) {
-    if (problems.isEmpty()) return;
-    const QString text = "These fields could not be computed; the others are shown.\n" + problems;
-    if (bd::os::unattended())
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    else
-        MsgBox(text, Buttons::Ok, Icon::Exclamation, QStringLiteral("Fields"));
 }
 
 // Every dimension of spCam as a page field.
@@ -198,7 +187,7 @@ void Campos::runDefinedPivot() {
         MsgBox(error, Buttons::Ok, Icon::Information, QStringLiteral("Error"));
         return;
     }
-    reportFields(camposFallidos);
+    cubo->ReportFieldProblems(camposFallidos);
     if (!self || !cubo) return;
     FiltersNotApplied = false;
     cubo->repaint();
@@ -332,7 +321,7 @@ bool Campos::refreshRunQuery(RefreshRun& run) {
 // The query ran: an empty result hides the pivot, any other shows it and frees the grids' names.
 void Campos::refreshShowResult(RefreshRun& run) {
     FiltersNotApplied = false;
-    reportFields(run.fieldProblems);
+    run.cubo->ReportFieldProblems(run.fieldProblems);
     if (!run.alive()) return;
     if (run.cubo->DC->resultRows() == 0) {
         MsgBox(QStringLiteral("The query has no results."), Buttons::Ok, Icon::Information,

@@ -1,6 +1,10 @@
 #include "designer/frmFormula.h"
 
 #include "designer/Campos.h"
+#include "platform/os/Machine.h"
+#include "platform/os/Prompter.h"
+#include "platform/pivot/NumberFormat.h"
+#include "platform/pivot/engine/Formula.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -26,6 +30,7 @@ frmFormula::frmFormula(QWidget* parent) : QDialog(parent) {
     txtId = named(new QLineEdit(this), "txtId", "Calculation_1");
     txtCaption = named(new QLineEdit(this), "txtCaption", "Calculation 1");
     txtFormat = named(new QLineEdit(this), "txtFormat", "");
+    txtFormat->setMaxLength(int(bd::pivot::kMaxNumberFormatChars));
     txtFormula = named(new QLineEdit(this), "txtFormula", "");
     lstAvailFields = new QListWidget(this);
     lstAvailFields->setObjectName("lstAvailFields");
@@ -54,6 +59,14 @@ frmFormula::frmFormula(QWidget* parent) : QDialog(parent) {
     lay->addLayout(form);
     lay->addWidget(new QLabel("(Double-click to insert into formula)", this));
     lay->addWidget(lstAvailFields, 1);
+    lblQuoting =
+        new QLabel("A name that starts with a digit or holds blanks, signs or brackets is written in "
+                   "[ ]: [2024] - [Net-Sales]. Numbers: 0" +
+                       QString(bd::os::decimalSeparator() == "," ? "," : ".") + "5, 1e-3.",
+                   this);
+    lblQuoting->setObjectName("lblQuoting");
+    lblQuoting->setWordWrap(true);
+    lay->addWidget(lblQuoting);
     lay->addWidget(cmdAceptar, 0, Qt::AlignRight);
     connect(cmdAceptar, &QPushButton::clicked, this, &frmFormula::cmdAceptar_Click);
     connect(lstAvailFields, &QListWidget::itemDoubleClicked, this, &frmFormula::lstAvailFields_DblClick);
@@ -68,6 +81,16 @@ void frmFormula::cmdAceptar_Click() {
             valido = false;
         }
     if (!valido) return;
+    // Only the form of the formula is checked here: which measures it names is the pivot's business.
+    std::string error;
+    if (!bd::pivot::engine::Formula::parse(
+            txtFormula->text().toStdString(), [](const std::string&) { return 0; }, &error,
+            bd::os::decimalSeparator() == ",")) {
+        Campos::PaintBackground(txtFormula, Campos::ColorError);
+        bd::os::MsgBox("The formula cannot be read: " + QString::fromStdString(error), bd::os::Buttons::Ok,
+                       bd::os::Icon::Exclamation, "Calculated Field Editor");
+        return;
+    }
     Cambio = true;
     accept();
 }
@@ -75,7 +98,8 @@ void frmFormula::cmdAceptar_Click() {
 void frmFormula::lstAvailFields_DblClick() {
     QListWidgetItem* it = lstAvailFields->currentItem();
     if (!it) return;
-    txtFormula->insert(it->text());
+    txtFormula->insert(
+        QString::fromStdString(bd::pivot::engine::Formula::quoteName(it->text().toStdString())));
     txtFormula->setFocus();
 }
 

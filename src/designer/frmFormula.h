@@ -1,8 +1,10 @@
 #pragma once
 // The calculated field editor: identifier, caption, number format and formula of one calculated
-// measure. OK with an identifier and a formula sets Cambio and closes; either one empty is painted
-// light red and the editor stays.
+// measure. OK with an identifier and a formula that reads sets Cambio and closes; either one empty is
+// painted light red and the editor stays, and a formula that does not read is told and painted so.
+// Double-clicking a measure inserts its name as the formula reads it ([2024], [Net-Sales]).
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -22,6 +24,7 @@ public:
     QListWidget* lstAvailFields;            // visible measures, double click inserts one
     QVector<QPushButton*> btnInsMathSymbol; // "*", "/", "+", "-", "( )", "^"
     QPushButton* cmdAceptar;
+    QLabel* lblQuoting; // how a formula writes a name that is not a plain word
 
     void cmdAceptar_Click();
     void lstAvailFields_DblClick();

@@ -3,6 +3,7 @@
 #include "designer/DefinitionGrids.h"
 #include "platform/grid/Grid.h"
 #include "platform/os/Twips.h"
+#include "platform/pivot/NumberFormat.h"
 #include "shell/General.h"
 #include "shell/GeneralGrid.h"
 
@@ -23,8 +24,9 @@ QString headerText(QString s) {
     return esc(s);
 }
 
+// The general number, with the decimal separator of the program's locale and no grouping.
 QString valueText(double v) {
-    QString s = QString::number(v, 'g', 15);
+    QString s = bd::pivot::numberText(v);
     const QString sep = General::sSepDecimal.isEmpty() ? QLocale().decimalPoint() : General::sSepDecimal;
     return s.replace('.', sep);
 }

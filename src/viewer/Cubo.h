@@ -226,6 +226,10 @@ public:
     void DC_MouseDown(int button, bd::pivot::PivotElement e);
     void DC_LayoutChange();
     void DC_ChartRedraw();
+    // Fields the pivot cannot compute, told once: in a message, or on standard error when nobody is at
+    // the machine. DC_ProblemsFound tells those that no one has told yet.
+    void ReportFieldProblems(const QString& problems);
+    void DC_ProblemsFound();
     // The size of the result in panel 2, or the reset text when Encero.
     void IndicarCantidades(bool Encero = false);
     // The sort dialog for field; the chart follows the new order.

@@ -9,6 +9,7 @@
 #include "platform/os/AppPath.h"
 #include "platform/os/DialogRunner.h"
 #include "platform/os/Prompter.h"
+#include "platform/pivot/NumberFormat.h"
 #include "shell/General.h"
 #include "shell/GeneralFiles.h"
 #include "shell/GeneralGrid.h"
@@ -142,6 +143,14 @@ bool readCube(Cubo& v, const QString& path, cf::CubeContents& m, QString* error)
         QString why;
         if (!bd::grid::readGridJson(m.grids[size_t(i)], s, &why)) {
             *error = QString("The member %1 is damaged: %2").arg(cf::memberNames()[i + 1], why);
+            return false;
+        }
+        if (const int r = DefinitionGrids::RowWithLongFormat(s)) {
+            *error = QString("The member %1 cannot be opened: the number format of its row %2 is longer "
+                             "than %3 characters.")
+                         .arg(cf::memberNames()[i + 1])
+                         .arg(r)
+                         .arg(bd::pivot::kMaxNumberFormatChars);
             return false;
         }
     }

@@ -3,11 +3,13 @@
 // its measure's properties; the status bar counts the result.
 #include "designer/Campos.h"
 #include "platform/os/DialogRunner.h"
+#include "platform/os/Prompter.h"
 #include "shell/General.h"
 #include "viewer/Cubo.h"
 #include "viewer/RankForm.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <exception>
 
 using bd::pivot::PivotElement;
@@ -20,6 +22,8 @@ void Cubo::connectPivotEvents() {
     connect(DC, &PivotTable::mouseButtonPressed, this, &Cubo::DC_MouseDown);
     connect(DC, &PivotTable::layoutChangedByUser, this, &Cubo::DC_LayoutChange);
     connect(DC, &PivotTable::chartRedraw, this, &Cubo::DC_ChartRedraw);
+    // A re-pivot may happen inside a paint: the message waits for the event loop.
+    connect(DC, &PivotTable::problemsFound, this, &Cubo::DC_ProblemsFound, Qt::QueuedConnection);
 }
 
 void Cubo::MostrarToolDrag() {
@@ -82,6 +86,20 @@ void Cubo::DC_LayoutChange() {
     QPointer<Cubo> self(this);
     Graph(QString());
     if (self) IndicarCantidades(false);
+}
+
+void Cubo::ReportFieldProblems(const QString& problems) {
+    if (problems.isEmpty()) return;
+    if (DC->lastError() == problems) DC->setProblemsReported();
+    const QString text = "These fields could not be computed; the others are shown.\n" + problems;
+    if (bd::os::unattended())
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    else
+        bd::os::MsgBox(text, bd::os::Buttons::Ok, bd::os::Icon::Exclamation, QStringLiteral("Fields"));
+}
+
+void Cubo::DC_ProblemsFound() {
+    if (!DC->problemsReported()) ReportFieldProblems(DC->lastError());
 }
 
 void Cubo::DC_ChartRedraw() {

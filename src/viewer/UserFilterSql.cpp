@@ -709,7 +709,8 @@ bool filtersAnAggregate(const QString& sql, const QVector<Row>& rows, const bd::
 }
 
 // The whole query as a derived table, the filter over its result. Used where the filter cannot go
-// into the query's own WHERE: a field computed by an aggregate.
+// into the query's own WHERE: a field computed by an aggregate. The query's ORDER BY stays inside,
+// where it may name what the outer query does not see.
 QString filterResult(const QString& sql, const QString& filter) {
     return "SELECT * FROM (" + sql.trimmed() + ") bd_filtered\r\n WHERE \r\n" + filter;
 }

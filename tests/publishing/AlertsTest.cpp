@@ -192,6 +192,39 @@ TEST(AlertSearch, CellsInRangeAtTheBoundsEmptyBoundsAggregatesAndTotals) {
     EXPECT_TRUE(alerts::anyResult(m.cal));
 }
 
+// Thousands of two-decimal amounts in one cell: the table lists the total they make, not the digits a
+// running sum of doubles drifts into.
+TEST(AlertSearch, ValuesAreTheTotalsTheAmountsMake) {
+    SepDecimal sep(",");
+    ColumnarResult r;
+    ColumnData region, amount;
+    region.name = "Region", region.kind = ColumnKind::Text, region.dict = {"N"};
+    amount.name = "Amount", amount.kind = ColumnKind::Real, amount.adoType = 5;
+    int64_t cents = 0;
+    double plain = 0;
+    uint32_t x = 77; // a seed whose running sum drifts
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1103515245u + 12345u;
+        const int64_t c = int64_t(x >> 8) % 1000000 + 1;
+        const QString text = QString("%1.%2").arg(c / 100).arg(c % 100, 2, 10, QChar('0'));
+        region.codes.push_back(0);
+        amount.reals.push_back(text.toDouble());
+        plain += amount.reals.back();
+        cents += c;
+    }
+    r.columns = {region, amount};
+    r.rowCount = 3000;
+    const QString total = QString("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0'));
+    ASSERT_NE(QString::number(plain, 'g', 15).replace('.', ','), total) << "a running sum drifts here";
+    PivotTable t;
+    t.setData(std::move(r));
+    layout(t);
+    MeasureGrid m;
+    m.row(1, "Amount", "Sum", "0", "1e12");
+    EXPECT_EQ(alerts::alertResult(alerts::readAlertRules(m.cal)[0], t),
+              resultTable("Amount", {"N=" + total}));
+}
+
 // "And others..." follows when more than 50 values are in range, whatever number of rows is listed.
 TEST(AlertSearch, FiftyHitsListEveryOneFiftyOneSayAndOthers) {
     for (int n : {50, 51}) {

@@ -1,9 +1,67 @@
 #include "platform/pivot/NumberFormat.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace bd::pivot {
 namespace {
+
+// A finite number as its significant digits (no trailing zeros) and the power of ten of the first.
+struct Digits {
+    std::string digits;
+    int exponent = 0;
+    bool negative = false;
+};
+
+Digits digitsOf(double v, int maxDigits) {
+    Digits d;
+    char buf[64];
+    auto scientific = [&](auto... precision) {
+        const auto r =
+            std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, precision...);
+        return std::string(buf, r.ptr);
+    };
+    std::string s = scientific(); // shortest that reads back as v
+    if (int(s.find('e')) - (s.find('.') == std::string::npos ? 0 : 1) > maxDigits)
+        s = scientific(maxDigits - 1); // correctly rounded to maxDigits
+    const size_t e = s.find('e');
+    for (size_t i = 0; i < e; ++i)
+        if (s[i] != '.') d.digits += s[i];
+    while (d.digits.size() > 1 && d.digits.back() == '0')
+        d.digits.pop_back();
+    d.exponent = std::stoi(s.substr(e + 1));
+    d.negative = std::signbit(v) && d.digits != "0";
+    return d;
+}
+
+// Integer digits, fraction digits and exponent text ("" in fixed form) of the general number.
+struct GeneralParts {
+    QString integer, fraction, exponent;
+    bool negative = false;
+};
+
+GeneralParts generalParts(double v, int maxDigits) {
+    const Digits d = digitsOf(v, maxDigits);
+    GeneralParts p;
+    p.negative = d.negative;
+    const QString digits = QString::fromStdString(d.digits);
+    if (d.exponent < -4 || d.exponent >= kGeneralDigits) {
+        p.integer = digits.left(1);
+        p.fraction = digits.mid(1);
+        p.exponent = QStringLiteral("e%1%2")
+                         .arg(d.exponent < 0 ? '-' : '+')
+                         .arg(std::abs(d.exponent), 2, 10, QChar('0'));
+    } else if (d.exponent < 0) {
+        p.integer = QStringLiteral("0");
+        p.fraction = QString(-d.exponent - 1, '0') + digits;
+    } else {
+        p.integer = digits.left(d.exponent + 1).leftJustified(d.exponent + 1, '0');
+        p.fraction = digits.mid(d.exponent + 1);
+    }
+    return p;
+}
 
 struct Mask {
     QString prefix, suffix;
@@ -67,9 +125,13 @@ QString formatNumber(double v, const QString& mask, const QLocale& locale) {
     if (!std::isfinite(v)) return QString();
     const Mask m = parseMask(mask.trimmed(), locale);
     if (!m.valid) {
-        // General number: up to 15 significant digits with the locale's separator.
-        QString s = locale.toString(v, 'g', 15);
-        return mask.trimmed().isEmpty() ? s : mask;
+        if (!mask.trimmed().isEmpty()) return mask;
+        GeneralParts p = generalParts(v, kGeneralDigits);
+        if (!(locale.numberOptions() & QLocale::OmitGroupSeparator))
+            for (int i = int(p.integer.size()) - 3; i > 0; i -= 3)
+                p.integer.insert(i, locale.groupSeparator());
+        return (p.negative ? locale.negativeSign() : QString()) + p.integer +
+               (p.fraction.isEmpty() ? QString() : locale.decimalPoint() + p.fraction) + p.exponent;
     }
     if (m.percent) v *= 100;
     // Separators by hand: the locale's grouping rules (minimum grouping digits) would leave
@@ -91,6 +153,13 @@ QString formatNumber(double v, const QString& mask, const QLocale& locale) {
                 break;
             }
     return (negative ? QString("-") : QString()) + m.prefix + s + m.suffix;
+}
+
+QString numberText(double v, int maxDigits) {
+    if (!std::isfinite(v)) return QString();
+    const GeneralParts p = generalParts(v, std::clamp(maxDigits, 1, 17));
+    return (p.negative ? QStringLiteral("-") : QString()) + p.integer +
+           (p.fraction.isEmpty() ? QString() : '.' + p.fraction) + p.exponent;
 }
 
 int maskDecimals(const QString& mask, const QLocale& locale) {

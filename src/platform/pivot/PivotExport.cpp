@@ -180,7 +180,7 @@ private:
         if (v.isValid() && std::isfinite(v.toDouble())) {
             w.writeStartElement(ss, "Data");
             w.writeAttribute(ss, "Type", "Number");
-            w.writeCharacters(QString::number(v.toDouble(), 'g', 17));
+            w.writeCharacters(numberText(v.toDouble(), 17)); // its own double, in as few digits
             w.writeEndElement();
         }
         w.writeEndElement();

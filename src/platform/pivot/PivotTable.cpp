@@ -2,6 +2,7 @@
 #include "platform/pivot/PivotTable.h"
 
 #include "platform/db/ColumnReader.h"
+#include "platform/os/Machine.h"
 #include "platform/pivot/NumberFormat.h"
 #include "platform/pivot/engine/Formula.h"
 
@@ -285,6 +286,103 @@ void PivotTable::ensure() const {
     if (dirty_) const_cast<PivotTable*>(this)->compute();
 }
 
+namespace {
+
+// Which calculated fields cannot be computed because of others: a field whose formula leads back to
+// itself, or one that uses a field that cannot be computed. Each gets its reason in why[field].
+void findUnusableFormulas(const std::vector<engine::DataField>& fields, const std::vector<QString>& captions,
+                          std::vector<QString>& why) {
+    const size_t n = fields.size();
+    // A field on a cycle reaches itself through the references of the formulas.
+    for (size_t i = 0; i < n; ++i) {
+        if (!fields[i].formula || !why[i].isEmpty()) continue;
+        std::vector<int> via(n, -1); // the field each one was first reached from
+        std::vector<size_t> todo;
+        for (int r : fields[i].formula->references())
+            if (via[size_t(r)] < 0) via[size_t(r)] = int(i), todo.push_back(size_t(r));
+        bool cycle = false;
+        while (!todo.empty() && !cycle) {
+            const size_t j = todo.back();
+            todo.pop_back();
+            if (j == i) {
+                cycle = true;
+                break;
+            }
+            if (!fields[j].formula) continue;
+            for (int r : fields[j].formula->references())
+                if (via[size_t(r)] < 0) via[size_t(r)] = int(j), todo.push_back(size_t(r));
+        }
+        if (!cycle) continue;
+        QStringList path; // the fields between i and itself, in the order the formulas name them
+        for (int k = via[i]; k >= 0 && size_t(k) != i; k = via[size_t(k)])
+            path.prepend(captions[size_t(k)]);
+        why[i] = path.isEmpty() ? QStringLiteral("its formula uses the field itself.")
+                                : QStringLiteral("its formula leads back to itself through %1.")
+                                      .arg(path.join(QStringLiteral(", ")));
+    }
+    // Then every field that uses one that cannot be computed, until none is added.
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t i = 0; i < n; ++i) {
+            if (!fields[i].formula || !why[i].isEmpty()) continue;
+            for (int r : fields[i].formula->references())
+                if (!why[size_t(r)].isEmpty()) {
+                    why[i] = QStringLiteral("it uses %1, which cannot be computed.").arg(captions[size_t(r)]);
+                    more = true;
+                    break;
+                }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<engine::DataField> PivotTable::dataFields(const std::vector<PivotField*>& data,
+                                                      QStringList& problems) const {
+    // An unusable data field stays in place and shows empty cells ("1/0" is never a value).
+    static const auto alwaysEmpty = engine::Formula::parse(
+        "1/0", [](const std::string&) { return -1; }, nullptr);
+    const bool decimalComma = bd::os::decimalSeparator() == QStringLiteral(",");
+    std::vector<engine::DataField> out;
+    std::vector<QString> captions, why(data.size());
+    for (size_t i = 0; i < data.size(); ++i) {
+        PivotField* f = data[i];
+        captions.push_back(f->caption());
+        engine::DataField df;
+        df.agg = engine::Agg(f->aggregate_);
+        if (f->isCalculated()) {
+            std::string err;
+            // A formula may name a field by its name or its caption, itself included (a cycle).
+            auto resolve = [&](const std::string& n) {
+                const QString q = QString::fromStdString(n);
+                for (size_t j = 0; j < data.size(); ++j)
+                    if (data[j]->name().compare(q, Qt::CaseInsensitive) == 0) return int(j);
+                for (size_t j = 0; j < data.size(); ++j)
+                    if (data[j]->caption().compare(q, Qt::CaseInsensitive) == 0) return int(j);
+                return -1;
+            };
+            df.formula = engine::Formula::parse(f->formula_.toStdString(), resolve, &err, decimalComma);
+            if (!df.formula) why[i] = QString::fromStdString(err);
+        } else if (f->name() == "1") {
+            df.column = -1;
+        } else {
+            df.column = columnOf(f->name());
+            if (df.column < 0) {
+                problems << QStringLiteral("The field '%1' is not in the query.").arg(f->name());
+                df.formula = alwaysEmpty;
+            }
+        }
+        out.push_back(std::move(df));
+    }
+    findUnusableFormulas(out, captions, why);
+    for (size_t i = 0; i < out.size(); ++i)
+        if (!why[i].isEmpty()) {
+            problems << QStringLiteral("Calculated field '%1': %2").arg(captions[i], why[i]);
+            out[i].formula = alwaysEmpty;
+        }
+    return out;
+}
+
 bool PivotTable::compute() {
     dirty_ = false;
     result_.reset();
@@ -321,40 +419,7 @@ bool PivotTable::compute() {
                 p.hidden.insert(h.toStdString());
             def.pages.push_back(std::move(p));
         }
-        // An unusable data field stays in place and shows empty cells ("1/0" is never a value).
-        static const auto alwaysEmpty = engine::Formula::parse(
-            "1/0", [](const std::string&) { return -1; }, nullptr);
-        for (size_t i = 0; i < data.size(); ++i) {
-            PivotField* f = data[i];
-            engine::DataField df;
-            df.agg = engine::Agg(f->aggregate_);
-            if (f->isCalculated()) {
-                std::string err;
-                auto resolve = [&](const std::string& n) {
-                    const QString q = QString::fromStdString(n);
-                    for (size_t j = 0; j < data.size(); ++j)
-                        if (j != i && data[j]->name().compare(q, Qt::CaseInsensitive) == 0) return int(j);
-                    for (size_t j = 0; j < data.size(); ++j)
-                        if (j != i && data[j]->caption().compare(q, Qt::CaseInsensitive) == 0) return int(j);
-                    return -1;
-                };
-                df.formula = engine::Formula::parse(f->formula_.toStdString(), resolve, &err);
-                if (!df.formula) {
-                    problems << QStringLiteral("Calculated field '%1': %2")
-                                    .arg(f->caption(), QString::fromStdString(err));
-                    df.formula = alwaysEmpty;
-                }
-            } else if (f->name() == "1") {
-                df.column = -1;
-            } else {
-                df.column = columnOf(f->name());
-                if (df.column < 0) {
-                    problems << QStringLiteral("The field '%1' is not in the query.").arg(f->name());
-                    df.formula = alwaysEmpty;
-                }
-            }
-            def.data.push_back(std::move(df));
-        }
+        def.data = dataFields(data, problems);
         std::string err;
         result_ = engine_->compute(def, &err);
         if (!result_) problems << QString::fromStdString(err);
@@ -362,7 +427,9 @@ bool PivotTable::compute() {
     if (currentRow_ >= resultRows() || currentColumn_ >= resultColumns()) currentRow_ = currentColumn_ = -1;
     updateGeometryCache();
     lastError_ = problems.join('\n');
+    if (lastError_.isEmpty()) reportedProblems_.clear();
     emit recalculated();
+    if (!lastError_.isEmpty() && lastError_ != reportedProblems_) emit problemsFound();
     return problems.isEmpty();
 }
 

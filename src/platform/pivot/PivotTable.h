@@ -162,6 +162,10 @@ public:
     void setData(db::ColumnarResult data);
     std::shared_ptr<const db::ColumnarResult> data() const { return data_; }
     QString lastError() const { return lastError_; }
+    // The problems of lastError() have been told to the user: problemsFound is not raised for them
+    // again until the fields are sound once more or the problems change.
+    void setProblemsReported() { reportedProblems_ = lastError_; }
+    bool problemsReported() const { return reportedProblems_ == lastError_; }
 
     // --- Fields ------------------------------------------------------------------------------
     PivotFieldList fields() const; // all fields
@@ -246,6 +250,9 @@ signals:
     void layoutChangedByUser();                                     // once per drag that moved a field
     void chartRedraw();  // page member selection changed by the user
     void recalculated(); // the result was pivoted again
+    // A re-pivot found fields it cannot compute (lastError()) that have not been reported yet
+    // (setProblemsReported), whatever re-pivoted (a drag, a member choice, a loaded layout).
+    void problemsFound();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -266,6 +273,10 @@ private:
     void markDirty();
     void ensure() const;
     bool compute();
+    // The engine's data fields of the data area; a field that cannot be computed shows empty cells and
+    // adds its reason to problems.
+    std::vector<engine::DataField> dataFields(const std::vector<PivotField*>& data,
+                                              QStringList& problems) const;
     int columnOf(const QString& name) const;
     std::vector<PivotField*> area(int orientation) const;
     void renumber(int orientation);
@@ -303,6 +314,7 @@ private:
     int connectionType_ = 0;
     QString connectionString_, recordSource_, printHeader_;
     mutable QString lastError_;
+    QString reportedProblems_;
     int currentRow_ = -1, currentColumn_ = -1;
     CellFormatter formatter_;
 

@@ -2,6 +2,7 @@
 // printing and the events of the widget.
 #include "platform/pivot/PivotTable.h"
 #include "common/TestSupport.h"
+#include "platform/os/Machine.h"
 #include "platform/pivot/NumberFormat.h"
 
 #include <QApplication>
@@ -201,6 +202,74 @@ TEST(PivotTable, CalculatedFieldsCountFieldAndFormulaErrors) {
     EXPECT_FALSE(t.recalculate());
 }
 
+// Formulas that cannot be computed say why, by the field's caption; the others still show. The
+// problems are raised once per new set, whatever re-pivots.
+TEST(PivotTable, CyclesAndMissingFieldsOfFormulasAreNamed) {
+    PivotTable t;
+    t.setData(sales());
+    t.addField("region", "Region", 4)->setOrientation(RowArea);
+    t.addField("qty", "QTY", 3);
+    PivotField* cyc1 = t.addField("CYC1", "CYC1", 3);
+    cyc1->setFormula("CYC2 + 1");
+    t.addField("CYC2", "CYC2", 3)->setFormula("[CYC1] + 1");
+    t.addField("SELF", "Self", 3)->setFormula("SELF * 2");
+    t.addField("USER", "User", 3)->setFormula("CYC1 + QTY");
+    t.addField("DOUBLE", "Double", 3)->setFormula("QTY * 2");
+    QSignalSpy found(&t, &PivotTable::problemsFound);
+    EXPECT_FALSE(t.recalculate());
+    EXPECT_EQ(t.lastError(), "Calculated field 'CYC1': its formula leads back to itself through CYC2.\n"
+                             "Calculated field 'CYC2': its formula leads back to itself through CYC1.\n"
+                             "Calculated field 'Self': its formula uses the field itself.\n"
+                             "Calculated field 'User': it uses CYC1, which cannot be computed.");
+    EXPECT_EQ(found.count(), 1);
+    for (int c = 1; c <= 4; ++c)
+        EXPECT_FALSE(t.cellValue(0, c).isValid()) << c;
+    EXPECT_EQ(t.cellValue(0, 5).toDouble(), 2 * t.cellValue(0, 0).toDouble());
+
+    // The same problems again: not raised again until they change.
+    t.recalculate();
+    EXPECT_EQ(found.count(), 2);
+    t.setProblemsReported();
+    t.fields().item("Region")->setLabelOrder(1);
+    t.recalculate();
+    EXPECT_EQ(found.count(), 2);
+
+    // QTY leaves the data area: the fields over it name it.
+    t.removeField("CYC1");
+    t.removeField("CYC2");
+    t.removeField("SELF");
+    t.removeField("qty");
+    EXPECT_FALSE(t.recalculate());
+    EXPECT_EQ(t.lastError(), "Calculated field 'User': Unknown field 'CYC1' in the formula.\n"
+                             "Calculated field 'Double': Unknown field 'QTY' in the formula.");
+    EXPECT_EQ(found.count(), 3);
+    // Sound again, then broken again: told again.
+    t.removeField("USER");
+    t.fields().item("DOUBLE")->setFormula("2 * 2");
+    EXPECT_TRUE(t.recalculate());
+    t.fields().item("DOUBLE")->setFormula("QTY * 2");
+    t.recalculate();
+    EXPECT_EQ(found.count(), 4);
+}
+
+// Numbers in formulas take the locale's decimal comma where it has one; elsewhere "0,5" is no number.
+TEST(PivotTable, FormulaNumbersFollowTheDecimalSeparator) {
+    PivotTable t;
+    t.setData(sales());
+    t.addField("qty", "qty", 3);
+    PivotField* half = t.addField("HALF", "Half", 3);
+    half->setFormula("qty * 0,5");
+    for (const char* sep : {",", "."}) {
+        bd::os::setDecimalSeparatorOverride(QString(sep));
+        const bool ok = t.recalculate();
+        EXPECT_EQ(ok, *sep == ',') << t.lastError().toStdString();
+        if (ok) {
+            EXPECT_EQ(t.cellValue(0, 1).toDouble(), t.cellValue(0, 0).toDouble() / 2);
+        }
+    }
+    bd::os::setDecimalSeparatorOverride(std::nullopt);
+}
+
 TEST(PivotTable, SumsMatchSqliteGroupBy) {
     QTemporaryDir dir;
     const QString path = dir.filePath("sales.db");
@@ -329,6 +398,35 @@ TEST(PivotTable, DamagedLayoutFilesChangeNothing) {
         EXPECT_TRUE(err.contains("not a regular file")) << err.toStdString();
     }
     EXPECT_EQ(t.fields().count(), 5);
+}
+
+// A number format longer than any real one is refused where the layout is read, naming its field;
+// the longest a format may be is read as written.
+TEST(PivotTable, ALayoutWithAFormatLongerThanAnyRealOneIsRefused) {
+    PivotTable t;
+    t.setData(sales());
+    standardLayout(t);
+    const QByteArray bytes = t.layoutJson(3);
+    ASSERT_TRUE(bytes.contains("\"format\":\"#,##0.00\""));
+    for (const qsizetype length :
+         {bd::pivot::kMaxNumberFormatChars, bd::pivot::kMaxNumberFormatChars + 1, qsizetype(200000)}) {
+        SCOPED_TRACE(length);
+        const QByteArray format = "0." + QByteArray(length - 2, '0');
+        QByteArray layout = bytes;
+        layout.replace("\"format\":\"#,##0.00\"", "\"format\":\"" + format + "\"");
+        PivotTable back;
+        QString why;
+        const bool read = back.loadLayoutJson(layout, nullptr, &why);
+        if (length <= bd::pivot::kMaxNumberFormatChars) {
+            ASSERT_TRUE(read) << why.toStdString();
+            EXPECT_EQ(back.fields().item("amount")->numberFormat(), QString::fromLatin1(format));
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(why.toStdString(),
+                      "the number format of the field \"amount\" is longer than 255 characters.");
+            EXPECT_EQ(back.fields().count(), 0);
+        }
+    }
 }
 
 // The reading side of the HTML post-processing: what it expects of the export's lines.
@@ -551,6 +649,66 @@ TEST(PivotNumberFormat, MasksFollowTheLocale) {
     EXPECT_EQ(maskDecimals("0,00", es), 2);
     EXPECT_EQ(maskDecimals("", en), 2);
     EXPECT_EQ(maskDecimals("0", en), 0);
+}
+
+// The general number (an empty mask): the shortest text that reads back as the same double, at most 15
+// significant digits; plain sums of two-decimal amounts are the doubles beside the one meant.
+TEST(PivotNumberFormat, TheGeneralNumberIsTheShortestTextOfItsDouble) {
+    const QLocale en(QLocale::English, QLocale::UnitedStates), de(QLocale::German, QLocale::Germany);
+    struct Case {
+        double v;
+        const char* en;
+        const char* de;
+        const char* plain; // numberText
+    };
+    const Case cases[] = {
+        {5756917.31, "5,756,917.31", "5.756.917,31", "5756917.31"},
+        {5756917.310000009, "5,756,917.31000001", "5.756.917,31000001", "5756917.31000001"},
+        {0.1 + 0.2, "0.3", "0,3", "0.3"},
+        {7229.6, "7,229.6", "7.229,6", "7229.6"},
+        {-1234.5, "-1,234.5", "-1.234,5", "-1234.5"},
+        {-0.0, "0", "0", "0"},
+        {100, "100", "100", "100"},
+        {1e14, "100,000,000,000,000", "100.000.000.000.000", "100000000000000"},
+        {123456789012345.0, "123,456,789,012,345", "123.456.789.012.345", "123456789012345"},
+        {1234567890123456.0, "1.23456789012346e+15", "1,23456789012346e+15", "1.23456789012346e+15"},
+        {1e20, "1e+20", "1e+20", "1e+20"},
+        {0.0001, "0.0001", "0,0001", "0.0001"},
+        {0.00001234, "1.234e-05", "1,234e-05", "1.234e-05"},
+        {2.0 / 3.0, "0.666666666666667", "0,666666666666667", "0.666666666666667"},
+        {5e-324, "5e-324", "5e-324", "5e-324"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatNumber(c.v, "", en), c.en);
+        EXPECT_EQ(formatNumber(c.v, "", de), c.de);
+        EXPECT_EQ(numberText(c.v), c.plain);
+    }
+    // Every double has a text of its own with 17 digits at most.
+    for (const double v : {0.1 + 0.2, 5756917.310000009, 1.0 / 3.0, -2.5e-300, 1.7976931348623157e308})
+        EXPECT_EQ(numberText(v, 17).toDouble(), v) << numberText(v, 17).toStdString();
+    EXPECT_EQ(numberText(0.1 + 0.2, 17), "0.30000000000000004");
+    EXPECT_EQ(formatNumber(std::nan(""), "", en), "");
+    EXPECT_EQ(numberText(INFINITY), "");
+}
+
+// The example's amounts by region and in total, as the general number shows them: the totals are
+// python's exact decimal sums of the column.
+TEST(PivotTable, TheExampleAmountsAddUpToTheirDecimalTotals) {
+    const QString file = bd::test::sourceDir() + "/resources/Example.sqlite";
+    PivotTable t;
+    t.setConnectionString("Provider=SQLite;Data Source=" + file);
+    t.setRecordSource("SELECT Region, Amount FROM Sales");
+    t.addField("Region", "Region", PageArea)->setOrientation(RowArea);
+    t.addField("Amount", "Amount", DataArea);
+    ASSERT_TRUE(t.setAfterSql(true)) << t.lastError().toStdString();
+    const std::map<QString, QString> want = {{"Central", "1,316,964.27"}, {"East", "1,061,017.32"},
+                                             {"North", "1,193,959.68"},   {"South", "1,058,216.31"},
+                                             {"West", "1,126,759.73"},    {"Grand Total", "5,756,917.31"}};
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    ASSERT_EQ(t.resultRows(), int(want.size()));
+    for (int r = 0; r < t.resultRows(); ++r)
+        EXPECT_EQ(formatNumber(t.cellValue(r, 0).toDouble(), "", en), want.at(t.rowHeaderText(r, 0)))
+            << t.rowHeaderText(r, 0).toStdString();
 }
 
 TEST(PivotTable, LargeResultScrollsToItsLastRow) {

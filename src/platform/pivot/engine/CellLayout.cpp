@@ -1,5 +1,7 @@
 #include "platform/pivot/engine/CellLayout.h"
 
+#include <cmath>
+
 namespace bd::pivot::engine {
 
 CellLayout::CellLayout(const db::ColumnarResult& data, const PivotDefinition& def,
@@ -27,15 +29,34 @@ CellLayout::CellLayout(const db::ColumnarResult& data, const PivotDefinition& de
             d.ints = column.ints.data();
         else
             d.reals = column.reals.data();
+        if (sum) {
+            d.sum = int(partialWidth_++), d.sumError = int(partialWidth_++);
+            l.sum = int(cellWidth_++), l.sumError = int(cellWidth_++);
+        }
         if (variance) {
-            d.shift = int(partialWidth_++), d.sum = int(partialWidth_++), d.sumSquares = int(partialWidth_++);
-            l.sum = int(cellWidth_++), l.m2 = int(cellWidth_++);
-        } else if (sum) {
-            d.sum = int(partialWidth_++), l.sum = int(cellWidth_++);
+            d.shift = int(partialWidth_++), d.sumSquares = int(partialWidth_++);
+            // the shifted sum comes from the compensated one when there is one
+            if (!sum) d.shifted = int(partialWidth_++), l.sum = int(cellWidth_++);
+            l.m2 = int(cellWidth_++);
         }
         if (min) d.min = int(partialWidth_++), l.min = int(cellWidth_++);
         if (max) d.max = int(partialWidth_++), l.max = int(cellWidth_++);
     }
+}
+
+double CellLayout::sumLess(double s, double e, double n, double k) {
+    const double p = n * k;
+    auto split = [](double a, double& hi, double& lo) {
+        const double c = 134217729.0 * a; // 2^27 + 1
+        hi = c - (c - a);
+        lo = a - hi;
+    };
+    double nh, nl, kh, kl;
+    split(n, nh, nl);
+    split(k, kh, kl);
+    double pe = ((nh * kh - p) + nh * kl + nl * kh) + nl * kl; // n * k == p + pe
+    if (!std::isfinite(pe)) pe = 0;                            // too large to split: p alone
+    return ((s - p) - pe) + e;
 }
 
 } // namespace bd::pivot::engine

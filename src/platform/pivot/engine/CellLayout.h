@@ -2,9 +2,12 @@
 // How the accumulators of one cell are laid out: in a partial cell while the rows are scanned, and in
 // an aggregated cell of the result (PivotResult::MeasureLayout), with the steps between them.
 // A partial cell keeps partialWidth doubles: the record count, then per measure its count (only when
-// the column has NULLs), a shift K (the cell's first value) with the shifted sum and sum of squares,
-// or a plain sum, and min / max, as its aggregates ask. Shifted sums cost no division per row; they
-// turn into (count, sum, M2) when a partial cell is finished into an aggregated one.
+// the column has NULLs), a compensated sum (a sum and its running rounding error) for Sum and Avg, a
+// shift K (the cell's first value) with the sum of squares of x - K for the spread (and the shifted
+// sum itself when no compensated sum is kept), and min / max, as its aggregates ask. Shifted sums cost
+// no division per row; they turn into (count, sum, M2) when a partial cell is finished into an
+// aggregated one. The compensation keeps a total of millions of two-decimal amounts at the double
+// nearest to its true value, where a plain running sum drifts into the digits a user reads.
 #include "platform/pivot/engine/PivotEngine.h"
 
 #include <algorithm>
@@ -24,7 +27,8 @@ public:
         const uint8_t* nulls = nullptr; // set only when the column has NULLs
         const double* reals = nullptr;  // Real, DateTime
         const int64_t* ints = nullptr;  // Integer, Boolean (neither: a text column, counted only)
-        int count = -1, shift = -1, sum = -1, sumSquares = -1, min = -1, max = -1;
+        int count = -1, shift = -1, shifted = -1, sumSquares = -1, sum = -1, sumError = -1, min = -1,
+            max = -1;
     };
 
     size_t measureCount() const { return measures_.size(); }
@@ -50,7 +54,19 @@ public:
     // Merges one aggregated cell into another: (count, sum, M2) by Chan's formula, min and max.
     void merge(double* to, const double* from) const;
 
+    // Adds x to the sum s whose rounding errors so far are in e (Knuth's two-sum: the rounding error of
+    // s + x is exact, and no branch is taken).
+    [[gnu::always_inline]] static void addCompensated(double& s, double& e, double x) {
+        const double t = s + x, z = t - s;
+        e += (s - (t - z)) + (x - z);
+        s = t;
+    }
+
 private:
+    // (s + e) - n * k, with the product exact (Dekker's two-product): the sum of x - k over a cell
+    // from its compensated sum, as exact as the sum itself.
+    static double sumLess(double s, double e, double n, double k);
+
     std::vector<Measure> measures_;
     std::vector<PivotResult::MeasureLayout> cells_;
     size_t partialWidth_ = 1, cellWidth_ = 1;
@@ -74,11 +90,10 @@ template <class IsNull, class ValueOf>
         if (d.shift >= 0) {
             if (before == 0) cell[d.shift] = x;
             const double dx = x - cell[d.shift];
-            cell[d.sum] += dx;
+            if (d.shifted >= 0) cell[d.shifted] += dx;
             cell[d.sumSquares] += dx * dx;
-        } else if (d.sum >= 0) {
-            cell[d.sum] += x;
         }
+        if (d.sum >= 0) addCompensated(cell[d.sum], cell[d.sumError], x);
         if (d.min >= 0 && (before == 0 || x < cell[d.min])) cell[d.min] = x;
         if (d.max >= 0 && (before == 0 || x > cell[d.max])) cell[d.max] = x;
     }
@@ -93,12 +108,17 @@ inline void CellLayout::finish(const double* partial, double* out) const {
         if (l.n >= 0) out[l.n] = n;
         if (n <= 0) continue;
         if (d.shift >= 0) {
-            const double shift = partial[d.shift], sum = partial[d.sum], squares = partial[d.sumSquares];
-            out[l.sum] = n * shift + sum;
-            out[l.m2] = std::max(0.0, squares - sum * sum / n);
-        } else if (d.sum >= 0) {
-            out[l.sum] = partial[d.sum];
+            const double shift = partial[d.shift], squares = partial[d.sumSquares];
+            double shifted;
+            if (d.shifted >= 0) {
+                shifted = partial[d.shifted];
+                out[l.sum] = n * shift + shifted; // the spread alone: a sum for the merges
+            } else {
+                shifted = sumLess(partial[d.sum], partial[d.sumError], n, shift);
+            }
+            out[l.m2] = std::max(0.0, squares - shifted * shifted / n);
         }
+        if (d.sum >= 0) out[l.sum] = partial[d.sum], out[l.sumError] = partial[d.sumError];
         if (d.min >= 0) out[l.min] = partial[d.min];
         if (d.max >= 0) out[l.max] = partial[d.max];
     }
@@ -113,6 +133,7 @@ inline void CellLayout::merge(double* to, const double* from) const {
         if (nB <= 0) continue;
         if (nA <= 0) {
             if (l.sum >= 0) to[l.sum] = from[l.sum];
+            if (l.sumError >= 0) to[l.sumError] = from[l.sumError];
             if (l.m2 >= 0) to[l.m2] = from[l.m2];
             if (l.min >= 0) to[l.min] = from[l.min];
             if (l.max >= 0) to[l.max] = from[l.max];
@@ -122,7 +143,12 @@ inline void CellLayout::merge(double* to, const double* from) const {
                 const double t = from[l.sum] * nA - to[l.sum] * nB;
                 to[l.m2] += from[l.m2] + t * t / (nA * nB * (nA + nB));
             }
-            if (l.sum >= 0) to[l.sum] += from[l.sum];
+            if (l.sumError >= 0) {
+                addCompensated(to[l.sum], to[l.sumError], from[l.sum]);
+                to[l.sumError] += from[l.sumError];
+            } else if (l.sum >= 0) {
+                to[l.sum] += from[l.sum];
+            }
             if (l.min >= 0 && from[l.min] < to[l.min]) to[l.min] = from[l.min];
             if (l.max >= 0 && from[l.max] > to[l.max]) to[l.max] = from[l.max];
         }

@@ -1,7 +1,10 @@
 #include "platform/pivot/engine/Formula.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace bd::pivot::engine {
 namespace {
@@ -18,75 +21,109 @@ std::string trim(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-bool tokenize(const std::string& s, std::vector<Token>& out, std::string* error) {
+constexpr char kOperators[] = "+-*/^()[]";
+
+bool isOperator(char c) {
+    return std::strchr(kOperators, c) != nullptr && c != '\0';
+}
+
+// A number exactly as the formula language writes it: digits, an optional decimal part, an optional
+// exponent. decimalComma: "," is a decimal point too.
+bool isNumberText(const std::string& w, bool decimalComma) {
+    size_t i = 0, digits = 0;
+    auto isDigit = [&](size_t k) { return k < w.size() && w[k] >= '0' && w[k] <= '9'; };
+    while (isDigit(i))
+        ++i, ++digits;
+    if (i < w.size() && (w[i] == '.' || (decimalComma && w[i] == ','))) {
+        ++i;
+        while (isDigit(i))
+            ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
+        ++i;
+        if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
+        if (!isDigit(i)) return false;
+        while (isDigit(i))
+            ++i;
+    }
+    return i == w.size();
+}
+
+// The word so far ends in the "e" of an exponent ("1e", "2.5E"): a sign that follows belongs to it.
+bool endsInExponent(const std::string& w, bool decimalComma) {
+    const std::string t = trim(w);
+    return t.size() >= 2 && (t.back() == 'e' || t.back() == 'E') &&
+           t.find_first_of(" \t\r\n") == std::string::npos && isNumberText(t + "0", decimalComma);
+}
+
+bool tokenize(const std::string& s, std::vector<Token>& out, std::string* error, bool decimalComma) {
+    auto push = [&](Token::Kind kind) {
+        Token tk;
+        tk.kind = kind;
+        out.push_back(tk);
+        return &out.back();
+    };
     size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             ++i;
         } else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '^') {
-            {
-                Token tk;
-                tk.kind = Token::Op;
-                tk.op = c;
-                out.push_back(tk);
-            }
+            push(Token::Op)->op = c;
             ++i;
         } else if (c == '(') {
-            {
-                Token tk;
-                tk.kind = Token::LParen;
-                out.push_back(tk);
-            }
+            push(Token::LParen);
             ++i;
         } else if (c == ')') {
-            {
-                Token tk;
-                tk.kind = Token::RParen;
-                out.push_back(tk);
-            }
+            push(Token::RParen);
             ++i;
         } else if (c == '[') {
-            const size_t e = s.find(']', i + 1);
-            if (e == std::string::npos) {
-                if (error) *error = "Missing ']' in the formula.";
-                return false;
+            std::string name;
+            size_t e = i + 1;
+            for (;; ++e) {
+                if (e >= s.size()) {
+                    if (error) *error = "Missing ']' in the formula.";
+                    return false;
+                }
+                if (s[e] != ']') {
+                    name += s[e];
+                } else if (e + 1 < s.size() && s[e + 1] == ']') {
+                    name += ']';
+                    ++e;
+                } else {
+                    break;
+                }
             }
-            {
-                Token tk;
-                tk.kind = Token::Name;
-                tk.text = trim(s.substr(i + 1, e - i - 1));
-                out.push_back(tk);
-            }
+            push(Token::Name)->text = trim(name);
             i = e + 1;
         } else if (c == ']') {
             if (error) *error = "Unexpected ']' in the formula.";
             return false;
         } else {
             size_t e = i;
-            while (e < s.size() && std::string("+-*/^()[]").find(s[e]) == std::string::npos)
+            while (e < s.size() && (!isOperator(s[e]) || ((s[e] == '+' || s[e] == '-') &&
+                                                          endsInExponent(s.substr(i, e - i), decimalComma))))
                 ++e;
             const std::string word = trim(s.substr(i, e - i));
-            double v = 0;
-            auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-            if (ec == std::errc() && p == word.data() + word.size()) {
-                Token tk;
-                tk.kind = Token::Num;
-                tk.num = v;
-                out.push_back(tk);
+            if (isNumberText(word, decimalComma)) {
+                std::string text = word;
+                std::replace(text.begin(), text.end(), ',', '.');
+                double v = 0;
+                const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+                if (r.ec != std::errc() || !std::isfinite(v)) {
+                    if (error) *error = "The number " + word + " is out of range.";
+                    return false;
+                }
+                Token* tk = push(Token::Num);
+                tk->num = v;
             } else {
-                Token tk;
-                tk.kind = Token::Name;
-                tk.text = word;
-                out.push_back(tk);
+                push(Token::Name)->text = word;
             }
             i = e;
         }
     }
-    {
-        Token tk;
-        out.push_back(tk);
-    }
+    push(Token::End);
     return true;
 }
 
@@ -184,11 +221,27 @@ struct Parser {
 
 } // namespace
 
+std::string Formula::quoteName(const std::string& name) {
+    bool plain = !name.empty();
+    for (size_t i = 0; i < name.size() && plain; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        const bool letter = std::isalpha(c) || c == '_' || c >= 0x80; // UTF-8 letters
+        plain = letter || (i > 0 && std::isdigit(c));
+    }
+    if (plain) return name;
+    std::string quoted = "[";
+    for (char c : name) {
+        quoted += c;
+        if (c == ']') quoted += ']';
+    }
+    return quoted + "]";
+}
+
 std::shared_ptr<Formula> Formula::parse(const std::string& text,
                                         const std::function<int(const std::string&)>& resolve,
-                                        std::string* error) {
+                                        std::string* error, bool decimalComma) {
     std::vector<Token> toks;
-    if (!tokenize(text, toks, error)) return nullptr;
+    if (!tokenize(text, toks, error, decimalComma)) return nullptr;
     auto f = std::make_shared<Formula>();
     Parser ps{toks, resolve, f->code_, f->refs_, {}, 0, 0};
     if (toks.size() == 1)

@@ -332,7 +332,11 @@ Stats PivotResult::statsAt(size_t slot, int m) const {
     Stats st;
     st.n = l.n >= 0 ? c[l.n] : c[0];
     if (st.n <= 0) return st;
-    if (l.sum >= 0) st.sum = c[l.sum], st.mean = st.sum / st.n;
+    if (l.sum >= 0) {
+        // an overflowed sum stays infinite: its rounding error is no number
+        st.sum = c[l.sum] + (l.sumError >= 0 && std::isfinite(c[l.sum]) ? c[l.sumError] : 0.0);
+        st.mean = st.sum / st.n;
+    }
     if (l.m2 >= 0) st.m2 = c[l.m2];
     if (l.min >= 0) st.min = c[l.min];
     if (l.max >= 0) st.max = c[l.max];

@@ -176,9 +176,10 @@ public:
     size_t recordCount = 0; // records that passed the page selections
 
     // Aggregated cells: (rowNode, colNode) -> slot; per slot `stride` doubles: the record count, then
-    // per measure column the fields its aggregates need (count with NULLs, sum, M2, min, max).
+    // per measure column the fields its aggregates need (count with NULLs, sum and the rounding error
+    // it carries, M2, min, max).
     struct MeasureLayout {
-        int n = -1, sum = -1, m2 = -1, min = -1, max = -1;
+        int n = -1, sum = -1, sumError = -1, m2 = -1, min = -1, max = -1;
         bool text = false;
     };
     std::vector<int> measureOf; // data field -> measure (-1: record count / calculated)

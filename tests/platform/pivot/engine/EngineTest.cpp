@@ -460,26 +460,181 @@ TEST(PivotEngine, DateLabelsAndNumericOrder) {
 
 TEST(PivotFormula, ParsesAndEvaluates) {
     auto resolve = [](const std::string& n) {
-        return n == "Net Sales" ? 0 : n == "qty" ? 1 : n == "a-b" ? 2 : -1;
+        const char* names[] = {"Net Sales", "qty", "a-b", "2024", "2023", "Sales (EUR)", "x y", "inf", "a]b"};
+        for (int i = 0; i < int(std::size(names)); ++i)
+            if (n == names[i]) return i;
+        return -1;
     };
-    auto vals = [](int i) -> std::optional<double> { return std::vector<double>{10, 4, 0}[i]; };
+    auto vals = [](int i) -> std::optional<double> {
+        return std::vector<double>{10, 4, 0, 50, 30, 8, 2, 7, 3}[size_t(i)];
+    };
     struct Case {
         const char* text;
         std::optional<double> want;
+        bool decimalComma = false;
     };
-    const Case ok[] = {{"Net Sales / qty", 2.5},      {"-qty ^ 2", -16},    {"2 ^ 3 ^ 2", 512},
-                       {"(Net Sales + qty) * 2", 28}, {"[a-b] + 1", 1},     {"qty / [a-b]", std::nullopt},
-                       {"1.5e1 - - 5", 20},           {"  Net Sales  ", 10}};
+    const Case ok[] = {
+        {"Net Sales / qty", 2.5},
+        {"-qty ^ 2", -16},
+        {"2 ^ 3 ^ 2", 512},
+        {"(Net Sales + qty) * 2", 28},
+        {"[a-b] + 1", 1},
+        {"qty / [a-b]", std::nullopt},
+        {"1.5e1 - - 5", 20},
+        {"  Net Sales  ", 10},
+        {"[2024]-[2023]", 20}, // names that look like numbers
+        {"2024-2023", 1},      // numbers
+        {"[Sales (EUR)] * [x y]", 16},
+        {"x y + inf", 9}, // "inf" is a name like any other
+        {"[a]]b] * 2", 6},
+        {"qty * 1e-3", 0.004},
+        {"qty*2.5E+1", 100},
+        {"qty * .5", 2},
+        {"qty * 0,5", 2, true},
+        {"qty * 1,5e1", 60, true},
+        {"qty * 0.5", 2, true},
+    };
     for (const auto& c : ok) {
         std::string err;
-        auto f = Formula::parse(c.text, resolve, &err);
+        auto f = Formula::parse(c.text, resolve, &err, c.decimalComma);
         ASSERT_TRUE(f) << c.text << ": " << err;
         EXPECT_EQ(f->eval(vals), c.want) << c.text;
     }
-    const char* bad[] = {"", "qty +", "(qty", "qty)", "unknown * 2", "[qty", "qty ] 1", "* qty", "qty qty2"};
-    for (const char* b : bad) {
+    struct Bad {
+        const char* text;
+        const char* error;
+        bool decimalComma = false;
+    };
+    const Bad bad[] = {
+        {"", "The formula is empty."},
+        {"qty +", "The formula ends too early."},
+        {"(qty", "Missing ')' in the formula."},
+        {"qty)", "Unexpected text after the end of the formula."},
+        {"unknown * 2", "Unknown field 'unknown' in the formula."},
+        {"[qty", "Missing ']' in the formula."},
+        {"qty ] 1", "Unexpected ']' in the formula."},
+        {"* qty", "Unexpected '*' in the formula."},
+        {"qty qty2", "Unknown field 'qty qty2' in the formula."},
+        {"nan * qty", "Unknown field 'nan' in the formula."},
+        {"qty * 1e309", "The number 1e309 is out of range."},
+        {"qty * 0,5", "Unknown field '0,5' in the formula."}, // where "," groups thousands
+        {"qty * 1e", "Unknown field '1e' in the formula."},
+    };
+    for (const Bad& b : bad) {
         std::string err;
-        EXPECT_FALSE(Formula::parse(b, resolve, &err)) << b;
-        EXPECT_FALSE(err.empty()) << b;
+        EXPECT_FALSE(Formula::parse(b.text, resolve, &err, b.decimalComma)) << b.text;
+        EXPECT_EQ(err, b.error) << b.text;
+    }
+    const std::pair<const char*, const char*> quoted[] = {
+        {"AMOUNT", "AMOUNT"},
+        {"Net_Sales2", "Net_Sales2"},
+        {"Ñandú", "Ñandú"},
+        {"2024", "[2024]"},
+        {"Net-Sales", "[Net-Sales]"},
+        {"Sales (EUR)", "[Sales (EUR)]"},
+        {"x y", "[x y]"},
+        {"a]b", "[a]]b]"},
+        {"", "[]"},
+    };
+    for (const auto& [name, want] : quoted)
+        EXPECT_EQ(Formula::quoteName(name), want);
+}
+
+// Two-decimal amounts (as a database hands them over: the doubles nearest to their decimal texts)
+// summed by group, by subtotal and in total, on every path the engine may take: each sum is the double
+// nearest to the exact decimal total, which integer cents give independently.
+TEST(PivotEngine, SumsOfTwoDecimalAmountsAreTheNearestDoubleToTheirTrueTotal) {
+    auto decimalText = [](int64_t cents) {
+        const int64_t a = cents < 0 ? -cents : cents;
+        std::string s = std::to_string(a / 100) + "." + std::to_string(100 + a % 100).substr(1);
+        return cents < 0 ? "-" + s : s;
+    };
+    auto nearest = [](const std::string& text) {
+        double v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        return v;
+    };
+    struct Case {
+        const char* name;
+        size_t rows;
+        int threads;
+        uint64_t denseLimit;
+    } cases[] = {
+        {"3,000 amounts", 3000, 1, uint64_t(1) << 24},
+        {"per-thread copies", 400000, 4, uint64_t(1) << 24},
+        {"open addressing", 400000, 4, 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::mt19937_64 rng(k.rows);
+        auto data = std::make_shared<ColumnarResult>();
+        data->rowCount = k.rows;
+        ColumnData group = textCol("group"), sub = textCol("sub"), amount;
+        amount.name = "amount", amount.kind = ColumnKind::Real;
+        std::map<std::string, int64_t> centsOf; // "" the grand total, "g" a group, "g/s" a finest cell
+        for (size_t i = 0; i < k.rows; ++i) {
+            const std::string g = "G" + std::to_string(rng() % 3), s = "S" + std::to_string(rng() % 5);
+            // mostly small sales, a few large ones, some refunds
+            int64_t cents = int64_t(rng() % 500000) + 1;
+            if (rng() % 50 == 0) cents *= 1000;
+            if (rng() % 20 == 0) cents = -cents;
+            pushText(group, g, false);
+            pushText(sub, s, false);
+            amount.reals.push_back(nearest(decimalText(cents)));
+            centsOf[""] += cents, centsOf[g] += cents, centsOf[g + "/" + s] += cents;
+        }
+        data->columns = {group, sub, amount};
+        Engine e;
+        e.setData(data);
+        e.setMaxThreads(k.threads);
+        e.setDenseLimit(k.denseLimit);
+        PivotDefinition s;
+        s.rows = {{0}, {1}};
+        s.data = {{2, Agg::Sum, nullptr}, {2, Agg::StDev, nullptr}};
+        auto res = e.compute(s);
+        ASSERT_TRUE(res);
+        int checked = 0;
+        for (int r = 0; r < res->rowCount(); ++r) {
+            const std::string g = res->rowLabel(r, 0), sb = res->rowLabel(r, 1);
+            const std::string key = g == "Grand Total"      ? std::string()
+                                    : g.ends_with(" Total") ? g.substr(0, g.size() - 6)
+                                                            : g + "/" + sb;
+            ASSERT_TRUE(centsOf.count(key)) << key;
+            const std::string want = decimalText(centsOf[key]);
+            EXPECT_EQ(res->value(r, 0), nearest(want)) << key << " should be " << want;
+            ++checked;
+        }
+        EXPECT_EQ(checked, 3 * 5 + 3 + 1);
+    }
+}
+
+// Numbers far from zero with a small spread (times in seconds, say): the spread, the sum and the mean
+// keep their digits whichever way the cells are gathered.
+TEST(PivotEngine, TheSpreadOfLargeNumbersKeepsItsDigits) {
+    const size_t n = 600000;
+    auto data = std::make_shared<ColumnarResult>();
+    data->rowCount = n;
+    ColumnData group = textCol("group"), x;
+    x.name = "x", x.kind = ColumnKind::Real;
+    for (size_t i = 0; i < n; ++i) {
+        pushText(group, i % 3 ? "A" : "B", false);
+        x.reals.push_back(1e9 + double(i % 2)); // 1e9 and 1e9 + 1 in turn: variance 1/4 in each half
+    }
+    data->columns = {group, x};
+    for (const int threads : {1, 4}) {
+        Engine e;
+        e.setData(data);
+        e.setMaxThreads(threads);
+        PivotDefinition s;
+        s.rows = {{0}};
+        s.data = {{1, Agg::VarP, nullptr}, {1, Agg::Sum, nullptr}, {1, Agg::Avg, nullptr}};
+        auto res = e.compute(s);
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->rowLabel(2, 0), "Grand Total");
+        // B holds the rows i % 3 == 0: as many odd as even i
+        EXPECT_NEAR(*res->value(1, 0), 0.25, 1e-12);
+        EXPECT_NEAR(*res->value(2, 0), 0.25, 1e-12);
+        EXPECT_EQ(*res->value(2, 1), 1e9 * double(n) + double(n / 2));
+        EXPECT_EQ(*res->value(2, 2), 1e9 + 0.5);
     }
 }
