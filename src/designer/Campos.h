@@ -115,6 +115,9 @@ public:
     void cmdViewClose_Click();
     void cmdSetOk_Click();
     void cmdCancelar_Click();
+    // Closes the whole cube through its viewer's close sequence; false when the user kept it (Cancel,
+    // or a save that did not happen), the designer then as it was.
+    bool closeCube();
     void cmdAdvSet_Click();
     void cmdLastQuery_Click();
     void OpenScheduler();

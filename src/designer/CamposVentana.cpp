@@ -154,10 +154,20 @@ void Campos::cmdCancelar_Click() {
     if (!VCubo) return;
     if (VCubo->isVisible() && VCubo->DC->fields().count() > 0) return;
     // The cube is being abandoned: its viewer must not be shown.
+    if (!closeCube()) show();
+}
+
+bool Campos::closeCube() {
+    QPointer<Campos> self(this);
     CerrarEnUnload = true;
     VCubo->Cerrar = true;
     closingCube_ = true;
-    VCubo->close();
+    if (VCubo->close() || !self) return true;
+    // Kept (Cancel, or a save that did not happen): the cube stays as it was, in this window.
+    CerrarEnUnload = false;
+    closingCube_ = false;
+    if (VCubo) VCubo->Cerrar = false;
+    return false;
 }
 
 void Campos::OpenScheduler() {
@@ -252,15 +262,19 @@ void Campos::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    // A viewer that was never shown has only this window: the whole cube closes, through the viewer's
+    // close sequence and its save question; a cube the user keeps keeps this window open.
+    if (VCubo && !VCubo->isVisible() && !closingCube_) {
+        QPointer<Campos> self(this);
+        if (!closeCube()) {
+            if (self) e->ignore();
+            return;
+        }
+        if (!self) return;
+    }
     e->accept();
     DestroyBalloon();
     dialogTimer_->setEnabled(false);
-    // A viewer that was never shown has nothing to keep: the whole cube closes.
-    if (VCubo && !VCubo->isVisible() && !closingCube_) {
-        closingCube_ = true;
-        VCubo->Cerrar = true;
-        VCubo->close();
-    }
 }
 
 void Campos::cmdViewClose_Click() {

@@ -204,7 +204,8 @@ public:
     void EnviarMailsAfterUpload();
     // The pivot's per-cell format handler: the colours of the last alert rule the cell is in.
     void ResaltarAlertas(bd::pivot::CellFormat& cell);
-    // Mail and upload failures go to standard error instead of a box: nobody is there to read it.
+    // Nobody is asked anything: the cube closes by itself, or the run is unattended. (Failures are
+    // still told: in a box, or on standard error in an unattended run.)
     bool IsUnattended() const;
 
     // ---- export and web-view publishing ----
@@ -216,8 +217,19 @@ public:
     void UpLoadToWeb();
     // The upload's steps after the size question; false with the reason in *error.
     bool PublishView(QString* error);
+    // Opens the published view in the browser; without one, tells its address. Nothing unattended.
+    void showPublishedView(const QString& address);
     // Draws, captures, converts and uploads each visible chart tool's chart, in toolbar order.
     bool PublishCharts(const QString& address, QVector<bd::publishing::ChartEntry>& charts, QString* error);
+
+    // ---- working files ----
+    // This viewer's own folder for its chart and publish files (Charts/Data.xml, Charts/Chart.html,
+    // data.html, view.html, img<n>.jpg), made on first use; "" when none can be made. It goes when the
+    // viewer closes or is destroyed.
+    QString workFolder();
+    // A working file's path: the folder & "/" & name.
+    QString workFile(const QString& name);
+    void removeWorkFolder();
 
     // ---- pivot events ----
     void DC_HintRemoval();
@@ -256,7 +268,9 @@ public:
     void AB_ToolClick(bd::toolbar::Tool* tool);
     // Runs the command of a command key; unknown keys do nothing.
     void RunCommand(const QString& key);
-    // Before a cube replaces this one: the unsaved-changes question of closing. False = stay.
+    // The unsaved-changes question before this cube goes (closing, or another cube replacing it):
+    // Yes saves, No lets the changes go, Cancel (also Escape and the close box) keeps everything.
+    // False = stay: cancelled, or the save wanted did not happen.
     bool AskToSaveChanges();
 
 protected:
@@ -296,5 +310,6 @@ private:
     static constexpr int kFrameTries = 20; // ticks of 50 ms
     bool publishing_ = false;              // an upload is under way: no second one, no close
     QString membersFolder_;                // private folder of the save or open in progress
+    QString workFolder_;                   // see workFolder()
     QString captionBase_;
 };

@@ -365,6 +365,14 @@ bool Cubo::Abrir(const QString& vFile, bool Ejemplo) {
 
     General::SaveSetting("OE", "CUBO", "ULTIMO", path);
     const bool askPassword = row(sheet, Campos::FilaPedirPassword) == "1";
+    // Nobody would ever type it: the run ends at once, saying why.
+    if (askPassword && bd::os::unattended()) {
+        bd::os::reportUnattendedFailure("Password", "The cube asks for its password, which nobody is here "
+                                                    "to type: it cannot be opened unattended.");
+        redraw(true);
+        closeUnlessShown();
+        return false;
+    }
     if (!passwordAccepted(*this, sheet)) {
         redraw(true);
         General::MensajePasswordIncorrecto();
@@ -400,7 +408,8 @@ bool Cubo::AbrirUltimo() {
 
 void Cubo::VerificarCubo() {
     Campos* c = Vcampos;
-    if (!c || DC->fields().count() > 0) return;
+    // Nobody could fill the designer in an unattended run: a cube without fields is not shown.
+    if (!c || DC->fields().count() > 0 || bd::os::unattended()) return;
     const QPointer<Campos> guard(c);
     c->setWindowModality(Qt::ApplicationModal);
     c->show();

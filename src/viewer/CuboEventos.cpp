@@ -9,7 +9,6 @@
 #include "viewer/RankForm.h"
 
 #include <QApplication>
-#include <cstdio>
 #include <exception>
 
 using bd::pivot::PivotElement;
@@ -93,7 +92,7 @@ void Cubo::ReportFieldProblems(const QString& problems) {
     if (DC->lastError() == problems) DC->setProblemsReported();
     const QString text = "These fields could not be computed; the others are shown.\n" + problems;
     if (bd::os::unattended())
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        bd::os::reportUnattendedFailure(QStringLiteral("Fields"), text);
     else
         bd::os::MsgBox(text, bd::os::Buttons::Ok, bd::os::Icon::Exclamation, QStringLiteral("Fields"));
 }

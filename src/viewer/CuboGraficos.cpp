@@ -3,7 +3,6 @@
 #include "designer/Campos.h"
 #include "platform/browser/ChartPage.h"
 #include "platform/grid/GridStore.h"
-#include "platform/os/AppPath.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Printer.h"
 #include "platform/os/Prompter.h"
@@ -335,7 +334,7 @@ void Cubo::showChartPage(const QString& chartId, const QString& xml, int resultL
         CHA->hide();
         bd::os::MsgBox(why, bd::os::Buttons::Ok, bd::os::Icon::Information, "Error drawing Chart");
     };
-    const QString folder = bd::os::AppPath() + "/Charts";
+    const QString folder = workFile("Charts");
     const QString page = folder + "/Chart.html", dataPage = folder + "/Data.xml";
     ChartPageInput in;
     if (Vcampos) {
@@ -349,7 +348,7 @@ void Cubo::showChartPage(const QString& chartId, const QString& xml, int resultL
     in.limited = ChartLimited;
     in.resultLimit = resultLimit;
 
-    if (!QDir().mkpath(folder) || !WriteChartFile(dataPage, xml) ||
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !WriteChartFile(dataPage, xml) ||
         !WriteChartFile(page, BuildChartHtml(in))) {
         fallo(QString("The chart files cannot be written in %1.").arg(QDir::toNativeSeparators(folder)));
         return;

@@ -7,11 +7,13 @@
 #include "platform/os/Settings.h"
 #include "shell/FrmMain.h"
 #include "shell/General.h"
+#include "shell/GeneralFiles.h"
 #include "shell/frmNavigator.h"
 #include "shell/frmSplash.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -218,17 +220,19 @@ TEST_F(StartupFixture, SplashShowsItsPictureAndLabelThenGetsReady) {
     EXPECT_FALSE(s.Timer1->isEnabled());
 }
 
-TEST_F(StartupFixture, ClosingTheStartWindowDeletesTheChartFiles) {
+// Another process's chart files in the shared program folder stay; this process's working folders go.
+TEST_F(StartupFixture, ClosingTheStartWindowRemovesOnlyThisProcesssWorkingFiles) {
     test::writeFile(home.path("Charts/Chart.html"), "x");
     test::writeFile(home.path("Charts/Data.xml"), "x");
-    test::writeFile(home.path("Charts/keep.swf"), "x");
+    const QString mine = General::NewWorkFolder();
+    test::writeFile(mine + "/Charts/Data.xml", "x");
     StartWindow w(launcher);
     w.show();
     w.close();
     EXPECT_EQ(launcher.quits, 1);
-    EXPECT_FALSE(QFile::exists(home.path("Charts/Chart.html")));
-    EXPECT_FALSE(QFile::exists(home.path("Charts/Data.xml")));
-    EXPECT_TRUE(QFile::exists(home.path("Charts/keep.swf")));
+    EXPECT_TRUE(QFile::exists(home.path("Charts/Chart.html")));
+    EXPECT_TRUE(QFile::exists(home.path("Charts/Data.xml")));
+    EXPECT_FALSE(QFileInfo::exists(mine));
 }
 
 TEST(WaitWindow, ShowsOnlyAfterASecond) {
