@@ -69,6 +69,10 @@ void parallelFor(size_t count, const std::function<void(size_t)>& task) {
         t.join();
 }
 
+QString megabytes(uint64_t bytes) {
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 0);
+}
+
 size_t taskCount(uint64_t rows) {
     return std::max<size_t>(1, size_t((rows + kRowsPerTask - 1) / kRowsPerTask));
 }
@@ -121,6 +125,13 @@ uint64_t readOffset(const char* p, size_t i, uint8_t width) {
 }
 
 } // namespace
+
+uint64_t decodedColumnBytes(ColumnKind kind, uint64_t rows, bool hasNulls, uint64_t nameBytes,
+                            uint64_t dictCount, uint64_t dictBytes) {
+    const uint64_t value = kind == ColumnKind::Text ? sizeof(uint32_t) : sizeof(int64_t);
+    return sizeof(ColumnData) + nameBytes + rows * (value + (hasNulls ? 1 : 0)) +
+           dictCount * sizeof(std::string) + dictBytes;
+}
 
 // ---- coding -------------------------------------------------------------------------------------
 
@@ -186,6 +197,8 @@ ColumnPlan::ColumnPlan(const db::ColumnarResult& data)
         p.valuesAt = p.nullsAt + nulls + 4 * c.dict.size() + p.dictBytes;
         p.payload = p.valuesAt + rows * p.width - at - kColumnHeaderBytes;
         at += kColumnHeaderBytes + p.payload;
+        decodedBytes_ +=
+            decodedColumnBytes(c.kind, rows, p.flags & HasNulls, c.name.size(), c.dict.size(), p.dictBytes);
     }
     bytes_ = at;
 }
@@ -194,6 +207,10 @@ ColumnPlan::~ColumnPlan() = default;
 
 uint64_t ColumnPlan::bytes() const {
     return bytes_;
+}
+
+uint64_t ColumnPlan::decodedBytes() const {
+    return decodedBytes_;
 }
 
 void ColumnPlan::write(char* out) const {
@@ -449,6 +466,15 @@ bool decodeColumns(const char* data, uint64_t size, const ColumnLimits& limits, 
     for (ColumnHeader& h : headers)
         if (!readColumnHeader(p, end, rows, h)) return fail(damaged);
     if (p != end) return fail(damaged);
+    // Weighed before anything is allocated: a few bytes per row and per text can decode to gigabytes.
+    uint64_t decoded = 0;
+    for (const ColumnHeader& h : headers)
+        decoded += decodedColumnBytes(ColumnKind(h.kind), rows, h.flags & HasNulls, h.nameBytes, h.dictCount,
+                                      h.dictBytes);
+    if (decoded > limits.maxDecodedBytes)
+        return fail(
+            QStringLiteral("the stored data is too large: it would take %1 MB of memory, at most %2 MB.")
+                .arg(megabytes(decoded), megabytes(limits.maxDecodedBytes)));
 
     out.rowCount = size_t(rows);
     out.columns.resize(count);

@@ -14,10 +14,17 @@ namespace bd::cubefile {
 
 // What a coded result may hold; a larger one is refused before anything is allocated.
 struct ColumnLimits {
-    uint64_t maxBytes = 0; // the whole coded result
+    uint64_t maxBytes = 0;                 // the whole coded result
+    uint64_t maxDecodedBytes = UINT64_MAX; // what it takes in memory once decoded (decodedBytes)
     uint64_t maxRows = UINT32_MAX - 1;
     uint64_t maxColumns = 65535;
 };
+
+// The memory a decoded column takes, reckoned from its counts alone (so that a coded result can be
+// weighed before anything is allocated): its values, NULL flags, name, and each dictionary text with
+// its string. Save and open reckon alike.
+uint64_t decodedColumnBytes(db::ColumnKind kind, uint64_t rows, bool hasNulls, uint64_t nameBytes,
+                            uint64_t dictCount, uint64_t dictBytes);
 
 // The coded size of a result, computed without coding it; the plan is reused by encodeColumns.
 class ColumnPlan {
@@ -25,6 +32,8 @@ public:
     explicit ColumnPlan(const db::ColumnarResult& data);
     ~ColumnPlan();
     uint64_t bytes() const;
+    // What the result takes in memory once decoded (decodedColumnBytes over its columns).
+    uint64_t decodedBytes() const;
     // Writes the coded result into out, which holds bytes() bytes.
     void write(char* out) const;
 
@@ -34,7 +43,7 @@ private:
     void writeRows(char* out, size_t k, size_t from, size_t to) const;
     const db::ColumnarResult& data_;
     std::unique_ptr<Column[]> columns_;
-    uint64_t bytes_ = 0;
+    uint64_t bytes_ = 0, decodedBytes_ = 0;
 };
 
 // True when the bytes start like a coded result.

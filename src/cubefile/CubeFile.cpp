@@ -18,12 +18,10 @@ namespace {
 constexpr char kLayoutMagic[8] = {'B', 'D', 'L', 'A', 'Y', 'O', 'U', 'T'};
 constexpr uint32_t kLayoutVersion = 1;
 constexpr qsizetype kLayoutHeaderBytes = 24;
-// Coded results up to this size are compressed by the zip; larger ones are stored as they are.
-constexpr uint64_t kCompressUpTo = 8ull * 1024 * 1024;
-
 ColumnLimits dataLimits() {
     ColumnLimits l;
     l.maxBytes = uint64_t(Limits::maxDataBytes);
+    l.maxDecodedBytes = uint64_t(Limits::maxDecodedBytes);
     return l;
 }
 
@@ -74,6 +72,12 @@ bool write(const QString& path, const CubeContents& cube, QString* error) {
             return fail(QStringLiteral("The cube is too large to be saved with its data: %1 MB of data, at "
                                        "most %2 MB. Save it without data, or with a query that returns less.")
                             .arg(megabytes(qint64(plan.bytes())), megabytes(Limits::maxDataBytes)));
+        if (plan.decodedBytes() > uint64_t(Limits::maxDecodedBytes))
+            return fail(
+                QStringLiteral("The cube is too large to be saved with its data: its data takes %1 MB "
+                               "of memory, at most %2 MB. Save it without data, or with a query that "
+                               "returns less.")
+                    .arg(megabytes(qint64(plan.decodedBytes())), megabytes(Limits::maxDecodedBytes)));
         QByteArray layout(kLayoutHeaderBytes + cube.layout.size() + qsizetype(plan.bytes()),
                           Qt::Uninitialized);
         char* p = layout.data();
@@ -85,7 +89,8 @@ bool write(const QString& path, const CubeContents& cube, QString* error) {
         std::memcpy(p + 16, &json, 8);
         std::memcpy(p + kLayoutHeaderBytes, cube.layout.constData(), size_t(cube.layout.size()));
         plan.write(p + kLayoutHeaderBytes + cube.layout.size());
-        members.push_back({memberNames()[Layout], layout, plan.bytes() <= kCompressUpTo});
+        members.push_back(
+            {memberNames()[Layout], layout, plan.bytes() <= uint64_t(Limits::maxCompressedData)});
     } else {
         members.push_back({memberNames()[Layout], cube.layout, true});
     }
@@ -96,8 +101,9 @@ bool write(const QString& path, const CubeContents& cube, QString* error) {
 
 namespace {
 
-// The layout member: its JSON and, when saved with data, the decoded result.
-bool readLayout(const db::LargeBlock& block, CubeContents& out, QString* why) {
+// The layout member: its JSON and, when saved with data, the decoded result. A compressed member
+// holds no more coded data than save compresses.
+bool readLayout(const db::LargeBlock& block, bool compressed, CubeContents& out, QString* why) {
     const char* member = block.data();
     const auto n = qsizetype(block.size());
     if (n < 8 || std::memcmp(member, kLayoutMagic, 8) != 0) {
@@ -128,6 +134,11 @@ bool readLayout(const db::LargeBlock& block, CubeContents& out, QString* why) {
     }
     const char* data = member + kLayoutHeaderBytes + qsizetype(json);
     const uint64_t dataBytes = uint64_t(n - kLayoutHeaderBytes) - json;
+    if (compressed && dataBytes > uint64_t(Limits::maxCompressedData)) {
+        *why = QStringLiteral("the stored data is too large: %1 MB in a compressed member, at most %2 MB.")
+                   .arg(megabytes(qint64(dataBytes)), megabytes(Limits::maxCompressedData));
+        return false;
+    }
     auto result = std::make_shared<db::ColumnarResult>();
     if (!decodeColumns(data, dataBytes, dataLimits(), *result, why)) return false;
     out.layout = QByteArray(member + kLayoutHeaderBytes, qsizetype(json));
@@ -160,10 +171,12 @@ bool read(const QString& path, CubeContents& out, QString* error) {
         layout = db::LargeBlock(size_t(size));
         return layout.data();
     };
-    if (!zip::readMemberInto(path, memberNames()[Layout], place, &why, Limits::maxLayoutMember))
+    bool compressed = true;
+    if (!zip::readMemberInto(path, memberNames()[Layout], place, &why, Limits::maxLayoutMember, false,
+                             Limits::maxCompressedLayoutMember, &compressed))
         return fail(QStringLiteral("%1 is not a complete cube file: %2").arg(file, why));
-    if (!readLayout(layout, out, &why))
-        return fail(QStringLiteral("The member %1 is damaged: %2").arg(memberNames()[Layout], why));
+    if (!readLayout(layout, compressed, out, &why))
+        return fail(QStringLiteral("The member %1 cannot be opened: %2").arg(memberNames()[Layout], why));
     return true;
 }
 

@@ -18,18 +18,29 @@ constexpr int kGridCount = MemberCount - 1;
 // The member names, keys "1" to "6" in this order.
 const QStringList& memberNames();
 
-// What one cube file may hold: a crafted archive cannot take the machine's memory, and save refuses
-// a cube that open would refuse.
+// What one cube file may hold, checked by open before anything large is allocated and by save, so
+// that a cube that saves also opens. Opening holds the saved result twice for a moment, as read from
+// the file and decoded: the largest cube takes about maxLayoutMember + maxDecodedBytes (6.1 GiB)
+// and its grids besides the pivot's own work on its rows. A compressed layout member holds at most
+// maxCompressedData of coded data, so that a small file cannot decode to gigabytes.
 struct Limits {
     // A grid member is a small JSON file (the largest real ones are well under a megabyte).
     static constexpr qint64 maxGridMember = 96ll * 1024 * 1024;
     static constexpr qint64 maxGridMembers = 128ll * 1024 * 1024; // the five together
-    // The layout as JSON (older cubes kept their data inside it, as text).
-    static constexpr qint64 maxLayoutJson = 512ll * 1024 * 1024;
-    // The query result saved with the cube, coded.
+    // The layout as JSON: the fields and their settings and member selections. The data has a form
+    // of its own; older cubes that kept it inside the JSON, as text, open up to this size.
+    static constexpr qint64 maxLayoutJson = 64ll * 1024 * 1024;
+    // The query result saved with the cube, coded...
     static constexpr qint64 maxDataBytes = 2048ll * 1024 * 1024;
-    // The layout member whole: a short header, the JSON and the data.
+    // ...and what it takes in memory once decoded (decodedColumnBytes): up to eight times its coded
+    // size, as a value coded in one byte decodes to eight.
+    static constexpr qint64 maxDecodedBytes = 4096ll * 1024 * 1024;
+    // Coded results up to this size are compressed in the file; larger ones are stored as they are
+    // (the zip's pass would cost more time than it saves room).
+    static constexpr qint64 maxCompressedData = 8ll * 1024 * 1024;
+    // The layout member whole: a short header, the JSON and the data; compressed, and stored.
     static constexpr qint64 maxLayoutMember = 64 + maxLayoutJson + maxDataBytes;
+    static constexpr qint64 maxCompressedLayoutMember = 64 + maxLayoutJson + maxCompressedData;
 };
 
 struct CubeContents {

@@ -116,6 +116,9 @@ public:
     void cmdViewClose_Click();
     void cmdSetOk_Click();
     void cmdCancelar_Click();
+    // Closes the whole cube through its viewer's close sequence; false when the user kept it (Cancel,
+    // or a save that did not happen), the designer then as it was.
+    bool closeCube();
     void cmdAdvSet_Click();
     void cmdLastQuery_Click();
     void OpenScheduler();
@@ -428,6 +431,8 @@ private:
     bool engineAdopted_ = false;  // the last engine change from code adopted the boxes as they were
     QString previousEngine_;
     QString dialogEngine_; // the engine name of the kind chosen in the last data-link dialog
+    // Places the shown hint balloon above the field grid.
+    void placeBalloon();
     CBalloonToolTip balloon_;
     bd::os::Timer* dialogTimer_ = nullptr; // serves the connection dialog after activation
 };

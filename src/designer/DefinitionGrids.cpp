@@ -1,4 +1,5 @@
 #include "designer/DefinitionGrids.h"
+#include "platform/pivot/NumberFormat.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -74,6 +75,14 @@ bool DefinitionGrids::IsAdoNumber(int t) {
     default:
         return false;
     }
+}
+
+int DefinitionGrids::RowWithLongFormat(const bd::grid::GridStore& g) {
+    for (int r = 1; r <= g.maxRows(); ++r)
+        if (const bd::grid::Cell* c = g.cell(TagFormato, r);
+            c && c->tag.size() > bd::pivot::kMaxNumberFormatChars)
+            return r;
+    return 0;
 }
 
 QString DefinitionGrids::TypeClassOf(int t) {

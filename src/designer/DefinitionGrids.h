@@ -83,6 +83,10 @@ public:
     // nothing when the text matches none and the pivot keeps its own default.
     static std::optional<int> AggregateCodeOf(const QString& text);
 
+    // The first row of a definition grid as stored whose number format (TagFormato) is longer than a
+    // format may be (kMaxNumberFormatChars); 0 when there is none.
+    static int RowWithLongFormat(const bd::grid::GridStore& g);
+
     explicit DefinitionGrids(QWidget* parent);
     virtual ~DefinitionGrids() = default;
 

@@ -1,4 +1,5 @@
 #include "designer/frmFieldProperties.h"
+#include "platform/pivot/NumberFormat.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@ frmFieldProperties::frmFieldProperties(QWidget* parent) : QDialog(parent) {
     txtId->setReadOnly(true);
     txtCaption = named(new QLineEdit(this), "txtCaption");
     txtFormat = named(new QLineEdit(this), "txtFormat");
+    txtFormat->setMaxLength(int(bd::pivot::kMaxNumberFormatChars));
     txtType = named(new QLineEdit(this), "txtType");
     txtType->setReadOnly(true);
     cmdAceptar = new QPushButton("OK", this);

@@ -3,6 +3,7 @@
 #include "designer/Campos.h"
 #include "platform/os/Machine.h"
 #include "platform/os/Prompter.h"
+#include "platform/pivot/NumberFormat.h"
 #include "platform/pivot/engine/Formula.h"
 
 #include <QEvent>
@@ -29,6 +30,7 @@ frmFormula::frmFormula(QWidget* parent) : QDialog(parent) {
     txtId = named(new QLineEdit(this), "txtId", "Calculation_1");
     txtCaption = named(new QLineEdit(this), "txtCaption", "Calculation 1");
     txtFormat = named(new QLineEdit(this), "txtFormat", "");
+    txtFormat->setMaxLength(int(bd::pivot::kMaxNumberFormatChars));
     txtFormula = named(new QLineEdit(this), "txtFormula", "");
     lstAvailFields = new QListWidget(this);
     lstAvailFields->setObjectName("lstAvailFields");

@@ -1,5 +1,6 @@
 #include "publishing/ChartFiles.h"
 
+#include "platform/browser/ChartPage.h"
 #include "platform/pivot/NumberFormat.h"
 
 #include <QHash>
@@ -80,9 +81,14 @@ QString NoApos(QString s) {
     return s.remove('\'');
 }
 
+// Names and titles as the chart lays them out: cut to what any chart shows.
+QString Name(const QString& s) {
+    return Esc(browser::ChartText(s));
+}
+
 QString RootLine(const ChartSettings& s, int showLabels) {
-    return QStringLiteral("<chart palette='4' xAxisName='") + Esc(s.xAxisName) + "' yAxisName='" +
-           Esc(s.yAxisName) + "' caption='" + Esc(s.caption) + "' subcaption='" + Esc(s.subCaption) +
+    return QStringLiteral("<chart palette='4' xAxisName='") + Name(s.xAxisName) + "' yAxisName='" +
+           Name(s.yAxisName) + "' caption='" + Name(s.caption) + "' subcaption='" + Name(s.subCaption) +
            "' decimals='" + QString::number(s.decimals) + "' showLabels='" + QString::number(showLabels) +
            "' enableSmartLabels='0' enableRotation='1' bgColor='FFFFFF,FFFFFF' showBorder='1' >";
 }
@@ -138,7 +144,9 @@ ChartData BuildSingleSeriesXml(const ChartSettings& s, const SingleSeriesData& d
             if (!label.isEmpty()) label += '-';
             label += NoApos(p.columnHeader).remove('"');
         }
-        if (s.maxLabelChars > 0) label = label.left(s.maxLabelChars);
+        // Cut to the chart's setting, and never beyond what a chart shows (also with no setting).
+        if (s.maxLabelChars > 0 && s.maxLabelChars < label.size()) label = label.left(s.maxLabelChars);
+        label = browser::ChartText(label);
         if (p.value == 0 || !std::isfinite(p.value)) continue;
         if (r.count >= s.resultLimit) {
             r.limited = true;
@@ -163,11 +171,11 @@ QString MultiSeriesBody(const MultiSeriesData& data, int resultLimit, bool* limi
     bool hit = false;
     QString body = "<categories>" + CRLF;
     for (const QString& c : cats)
-        body += "\t<category label=\"" + Esc(NoApos(c)) + "\"/>" + CRLF;
+        body += "\t<category label=\"" + Name(NoApos(c)) + "\"/>" + CRLF;
     body += "</categories>" + CRLF;
     int count = 0;
     for (const QString& se : series) {
-        body += "<dataset seriesName=\"" + Esc(NoApos(se)) + "\" showValues=\"0\">" + CRLF;
+        body += "<dataset seriesName=\"" + Name(NoApos(se)) + "\" showValues=\"0\">" + CRLF;
         for (const QString& c : cats) {
             if (count >= resultLimit) {
                 hit = true;

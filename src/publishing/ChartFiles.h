@@ -14,7 +14,7 @@ struct ChartSettings {
     QString caption, subCaption, xAxisName, yAxisName;
     int decimals = 0;       // from the measure's number format (ChartDecimals)
     int labelAutoHide = 40; // showLabels goes to 0 above this many values
-    int maxLabelChars = 20; // labels are cut to this many characters; 0 = no cut
+    int maxLabelChars = 20; // labels are cut to this many characters; 0 = only to what a chart shows
     int resultLimit = 150;  // at most this many values
     bool drawTotals = false;
 };

@@ -4,6 +4,8 @@
 #include "platform/os/Process.h"
 #include "shell/General.h"
 
+#include <QFileInfo>
+
 namespace bd::publishing {
 namespace {
 // Exit statuses of bd-schtasks besides 0 (done) and 1 (refused or failed, reason on stderr).
@@ -38,7 +40,10 @@ bool IsValidTaskName(const QString& name) {
 }
 
 bool IsSchedulablePath(const QString& path) {
-    return !path.contains('"') && !path.contains('\n') && !path.contains('\r');
+    if (path.contains('"') || path.endsWith('\\')) return false;
+    for (QChar c : path)
+        if (c.category() == QChar::Other_Control) return false;
+    return true;
 }
 
 QString DeleteCommand(const QString& name) {
@@ -97,7 +102,19 @@ QStringList SplitArguments(const QString& line) {
 }
 
 QString SchedulerProgram() {
+    // It ships beside the program; a program folder elsewhere (BRINTOVA_HOME) may hold it too.
+    const QString beside = QFileInfo(bd::os::ProgramFile()).absolutePath() + "/bd-schtasks";
+    if (QFileInfo(beside).isExecutable()) return beside;
     return bd::os::AppPath() + "/bd-schtasks";
+}
+
+QStringList TaskProgramArguments() {
+    const QString program = bd::os::ProgramFile();
+    QStringList args = {"/PROGRAM", program};
+    const QString own = QFileInfo(program).absolutePath();
+    if (QFileInfo(own).canonicalFilePath() != QFileInfo(bd::os::AppPath()).canonicalFilePath())
+        args << "/HOME" << bd::os::AppPath();
+    return args;
 }
 
 SchedulerResult RunScheduler(const QString& commandLine) {
@@ -108,6 +125,9 @@ SchedulerResult RunScheduler(const QString& commandLine) {
         return out;
     }
     args.removeFirst();
+    // A task starts this very program, on this program folder.
+    if (!args.isEmpty() && args.first().compare("/Create", Qt::CaseInsensitive) == 0)
+        args << TaskProgramArguments();
     bd::os::ProcessRequest r;
     r.program = SchedulerProgram();
     r.arguments = args;

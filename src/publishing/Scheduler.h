@@ -20,7 +20,8 @@ QString ValidarNumero(const QString& text);
 
 // A task name the scheduler can hold: not empty, no control character and none of \ / : * ? " < > | %.
 bool IsValidTaskName(const QString& name);
-// A cube path a task can carry: no double quote and no line break.
+// A cube path the create command can carry: no double quote, no control character (a line break) and
+// no backslash at its end (it would escape the command's closing quote).
 bool IsSchedulablePath(const QString& path);
 
 QString DeleteCommand(const QString& name);
@@ -35,8 +36,11 @@ QString QueryCommand();
 // n and a literal quote; other backslashes stand as they are.
 QStringList SplitArguments(const QString& line);
 
-// Where our scheduler program lives: beside the program, in the program folder.
+// Where our scheduler program lives: beside the program's executable, else in the program folder.
 QString SchedulerProgram();
+// What a create command gets besides the task scheduler's own switches: the program the task starts
+// (this one, ProgramFile) and, when the program folder is not the executable's own, that folder.
+QStringList TaskProgramArguments();
 // How long one scheduler command may take.
 constexpr int kSchedulerTimeoutMs = 30000;
 

@@ -4,7 +4,6 @@
 #include "shell/GeneralHtml.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace bd::publishing {
 
@@ -20,28 +19,18 @@ CellLimit CheckCells(qint64 cells) {
     return CellLimit::Fine;
 }
 
-bool ConfirmCells(qint64 cells, bool unattended) {
+bool ConfirmCells(qint64 cells, bool askNobody) {
     using namespace bd::os;
     const CellLimit limit = CheckCells(cells);
     if (limit == CellLimit::Fine) return true;
     const QString n = QString::number(cells);
-    if (unattended) {
-        const QString why =
-            limit == CellLimit::Cancel
-                ? QStringLiteral("%1 cells are more than %2: the upload is cancelled.")
-                      .arg(n)
-                      .arg(kCellsCancel)
-                : QStringLiteral("%1 cells are more than %2: the upload goes on.").arg(n).arg(kCellsAsk);
-        std::fprintf(stderr, "Upload: %s\n", qPrintable(why));
-        std::fflush(stderr);
-        if (limit == CellLimit::Cancel) noteUnattendedFailure();
-        return limit != CellLimit::Cancel;
-    }
+    // A cancelled upload is told in every case: with nobody there the box counts as the run's failure.
     if (limit == CellLimit::Cancel) {
         MsgBox("You are trying to upload " + n + " cells. This operation will be canceled. ", Buttons::Ok,
                Icon::None, "Filter you information and reduce your results");
         return false;
     }
+    if (askNobody) return true;
     return MsgBox("You are trying to upload " + n +
                       " cells. This operation may take a long time. Do you want to continue ? ",
                   Buttons::YesNo, Icon::None, "Reduce your results") == Answer::Yes;
@@ -58,9 +47,9 @@ QString ValidFontPixels(const QString& text) {
                                                                         : QStringLiteral("0");
 }
 
-QString PublishingFontPixels(const QString& row) {
+QString PublishingFontPixels(const QString& row, const QString& inForce) {
     const QString px = ValidFontPixels(row);
-    return px == "0" ? QString::number(General::kDefaultHtmlFontPixels) : px;
+    return px == "0" ? inForce : px;
 }
 
 QString ViewAddress(const QString& viewsBase, const QString& exportId, const QString& viewPage) {

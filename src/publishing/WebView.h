@@ -20,17 +20,17 @@ qint64 CellCount(int resultColumns, int rowFields, int resultRows);
 enum class CellLimit { Fine, Ask, Cancel };
 CellLimit CheckCells(qint64 cells);
 
-// The size question of an upload answered: true = go on. With a person the boxes ask and tell;
-// without one (an unattended run) an upload above kCellsAsk goes on and one above kCellsCancel is
-// cancelled, each with its reason on standard error.
-bool ConfirmCells(qint64 cells, bool unattended);
+// The size question of an upload answered: true = go on. Above kCellsCancel the upload is cancelled
+// with its message; above kCellsAsk a person is asked, and with askNobody (a cube closing by itself)
+// it goes on.
+bool ConfirmCells(qint64 cells, bool askNobody);
 
 // A font size as the upload properties keep it: a whole number kMinFontPixels..kMaxFontPixels as
 // typed (blanks trimmed), anything else "0".
 QString ValidFontPixels(const QString& text);
-// The page font size of a publishing from the cube's row: that size, or the default when the row
-// is empty, "0" or no accepted size.
-QString PublishingFontPixels(const QString& row);
+// The page font size of a publishing from the cube's row: that size, or the size in force when the
+// row is empty, "0" or no accepted size.
+QString PublishingFontPixels(const QString& row, const QString& inForce);
 
 // The published view: views base & export id & "/" & view page.
 QString ViewAddress(const QString& viewsBase, const QString& exportId, const QString& viewPage);

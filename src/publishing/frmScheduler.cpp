@@ -210,8 +210,9 @@ bool frmScheduler::validate() {
     if (path.isEmpty())
         flag(nullptr, QStringLiteral("Save the cube first: the task opens its file."));
     else if (!sched::IsSchedulablePath(path))
-        flag(nullptr, QStringLiteral("The cube's path holds a double quote or a line break, which a task "
-                                     "cannot carry: save the cube under another name."));
+        flag(nullptr, QStringLiteral("The cube's path holds a double quote, a line break or another control "
+                                     "character, or ends in a backslash, which a task cannot carry: save the "
+                                     "cube under another name."));
     if (!reason.isEmpty()) {
         MsgBox(reason, Buttons::Ok, Icon::Information, "Error");
         return false;

@@ -1,5 +1,6 @@
 #include "shell/FrmMain.h"
 
+#include "designer/Campos.h"
 #include "designer/FrmNewCube.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/os/AppPath.h"
@@ -11,6 +12,7 @@
 #include "shell/GeneralWeb.h"
 #include "shell/InsCube.h"
 #include "shell/frmSplash.h"
+#include "viewer/Cubo.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -36,6 +38,7 @@ FrmMain::FrmMain(QWidget* parent) : QWidget(parent), launcher_(&realLauncher()) 
     cmdAbrirCubo = new QPushButton("Open Cube", this);
     cmdAbrirEjemplo = new QPushButton("Open Example", this);
     for (QPushButton* b : {cmdNuevoCubo, cmdAbrirCubo, cmdAbrirEjemplo}) {
+        b->setAutoDefault(true); // Return presses the focused button, as Space does
         b->setMinimumSize(150, 72);
         QFont f = b->font();
         f.setPointSize(f.pointSize() + 2);
@@ -206,7 +209,10 @@ void FrmMain::changeEvent(QEvent* e) {
 }
 
 void FrmMain::MatarApp() {
-    // Ends at once: windows go without their close questions.
+    // The other cubes' changes are not thrown away while someone can answer for them: each closes
+    // through its own sequence, and one the user keeps open keeps the program.
+    if (!bd::os::unattended() && !closeCubes()) return;
+    // Then at once: windows go without their close questions.
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == this) continue;
         w->hide();
@@ -214,6 +220,17 @@ void FrmMain::MatarApp() {
     }
     hide();
     launcher_->quit();
+}
+
+bool FrmMain::closeCubes() {
+    QList<QPointer<Cubo>> viewers;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<Cubo*>(w))
+            // A viewer being disposed of has no cube on screen: neither it nor its designer is shown.
+            if (v->isVisible() || (v->Vcampos && v->Vcampos->isVisible())) viewers << v;
+    for (const QPointer<Cubo>& v : viewers)
+        if (v && !v->close()) return false;
+    return true;
 }
 
 QString FrmMain::GLV(const QString& ObjectName) {
@@ -245,8 +262,13 @@ void FrmMain::lblOpenLast_Click() {
 }
 
 void FrmMain::closeEvent(QCloseEvent* e) {
+    // Closing the start window ends the program once every open cube has gone through its own close
+    // sequence; a cube the user keeps open (Cancel, or a save that did not happen) keeps it running.
+    if (!closeCubes()) {
+        e->ignore();
+        return;
+    }
     General::BorrarGraficosTemporales();
     e->accept();
-    // Closing the start window ends the program, whatever cubes are open.
     launcher_->quit();
 }

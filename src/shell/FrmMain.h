@@ -33,7 +33,12 @@ public:
     void Terminar();
     // "Open Last" is shown once a last cube is recorded (a cube saved or opened, in this run too).
     void updateOpenLast();
+    // Ends the program. While a person can answer, every other open cube first goes through its close
+    // sequence, and one the user keeps open keeps the program running; in an unattended run the
+    // windows go at once.
     void MatarApp();
+    // Runs the close sequence of every open cube; false when one stayed open.
+    bool closeCubes();
     QString GLV(const QString& ObjectName);
     // One mail through the web mail relay; True when the relay confirmed it, else the reason goes
     // to *error.

@@ -277,7 +277,7 @@ frmNavigator* WaitWindow() {
     return g_wait;
 }
 
-void MostrarEspera(bool show) {
+void MostrarEspera(bool show, WaitPage page) {
     using bd::os::twipsToPixels;
     if (show) {
         if (!qApp || g_wait) return;
@@ -290,7 +290,8 @@ void MostrarEspera(bool show) {
         // The browser's own borders lie outside the frame.
         w.wB->setGeometry(twipsToPixels(-130), twipsToPixels(-130), w.Frame->width() + twipsToPixels(140),
                           w.Frame->height() + twipsToPixels(140));
-        w.wB->navigate(bd::os::AppPath() + "/wait/wait.html");
+        w.wB->navigate(bd::os::AppPath() +
+                       (page == WaitPage::Publishing ? "/wait/publishing.html" : "/wait/wait.html"));
         w.timerVisible->setEnabled(true);
         while (g_wait && g_wait->wB->readyState() != 4 && g_wait->wB->readyState() != 3)
             QCoreApplication::processEvents();

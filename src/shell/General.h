@@ -46,8 +46,11 @@ void CargarTiposGrafico();
 bool RegistrarExtension(const QString& exePath, const QString& extension, const QString& className,
                         const QString& description);
 
+// What the wait window says it waits for: the cube's data (wait/wait.html) or the publishing of its
+// view (wait/publishing.html).
+enum class WaitPage { Data, Publishing };
 // Wait window on or off; the window appears only when the wait lasts longer than a second.
-void MostrarEspera(bool show);
+void MostrarEspera(bool show, WaitPage page = WaitPage::Data);
 // The wait window while it is on (nullptr otherwise).
 frmNavigator* WaitWindow();
 // Hourglass pointer on (code 11) / default pointer (code 0).

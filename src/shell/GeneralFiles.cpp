@@ -1,6 +1,5 @@
 #include "shell/GeneralFiles.h"
 
-#include "platform/os/AppPath.h"
 #include "platform/os/Desktop.h"
 #include "platform/os/Prompter.h"
 #include "platform/zip/Zip.h"
@@ -8,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <mutex>
 
 namespace General {
 
@@ -30,6 +31,10 @@ QStringList matches(QString path) {
         out << dir.filePath(n);
     return out;
 }
+// The working folders of this process not yet removed. A watchdog thread may sweep them as the
+// process is stopped, hence the lock.
+std::mutex g_workMutex;
+QStringList g_workFolders;
 } // namespace
 
 bool ComprimirArchivos(const QStringList& files, const QString& archive) {
@@ -52,9 +57,30 @@ void BorrarArchivo(const QString& path) {
 }
 
 void BorrarGraficosTemporales() {
-    const QString charts = bd::os::AppPath() + "/Charts/";
-    BorrarArchivo(charts + "*.html");
-    BorrarArchivo(charts + "*.xml");
+    QStringList folders;
+    {
+        std::lock_guard<std::mutex> lock(g_workMutex);
+        folders.swap(g_workFolders);
+    }
+    for (const QString& f : folders)
+        QDir(f).removeRecursively();
+}
+
+QString NewWorkFolder() {
+    QTemporaryDir dir(QDir::tempPath() + "/brintova-deridoro-XXXXXX");
+    if (!dir.isValid()) return QString();
+    dir.setAutoRemove(false);
+    std::lock_guard<std::mutex> lock(g_workMutex);
+    g_workFolders << dir.path();
+    return dir.path();
+}
+
+void RemoveWorkFolder(const QString& folder) {
+    {
+        std::lock_guard<std::mutex> lock(g_workMutex);
+        if (!g_workFolders.removeOne(folder)) return;
+    }
+    QDir(folder).removeRecursively();
 }
 
 bool ExisteArchivo(const QString& path) {
@@ -65,8 +91,8 @@ void AbrirArchivo(const QString& path) {
     bd::os::desktop().openFile(path);
 }
 
-void AbrirURL(const QString& url) {
-    bd::os::desktop().openUrl(url);
+bool AbrirURL(const QString& url) {
+    return bd::os::desktop().openUrl(url);
 }
 
 } // namespace General

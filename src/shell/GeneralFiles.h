@@ -12,11 +12,19 @@ bool ComprimirArchivos(const QStringList& files, const QString& archive);
 bool DescomprimirArchivo(const QString& archive, const QString& folder);
 // Deletes a file, or every file matching a name pattern ("*", "?"); errors are ignored.
 void BorrarArchivo(const QString& path);
-// Deletes the chart pages and chart data of the program folder's Charts folder.
+// Deletes this process's working files: the working folders still there (NewWorkFolder). The
+// program folder, which other viewers and processes share, is left alone.
 void BorrarGraficosTemporales();
+// A new folder of one viewer's own for its working files (chart and publish files), under the
+// temporary folder and private to the user; "" when none can be made. Two viewers, or two
+// processes sharing a program folder, never see each other's files.
+QString NewWorkFolder();
+// Removes a folder NewWorkFolder made, with all it holds.
+void RemoveWorkFolder(const QString& folder);
 // True when the path (a name pattern is allowed) names an existing normal file.
 bool ExisteArchivo(const QString& path);
 void AbrirArchivo(const QString& path);
-void AbrirURL(const QString& url);
+// False when no program could be started for it (no browser).
+bool AbrirURL(const QString& url);
 
 } // namespace General

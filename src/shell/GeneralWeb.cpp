@@ -1,13 +1,11 @@
 #include "shell/GeneralWeb.h"
 
 #include "platform/net/HttpForm.h"
-#include "platform/os/AppPath.h"
 #include "platform/os/Prompter.h"
 #include "shell/General.h"
 
 #include <QStandardPaths>
 #include <QUrl>
-#include <cstdio>
 
 namespace General {
 namespace {
@@ -69,34 +67,37 @@ QString UploadAddress(const QString& exportId, double machineId, const QString& 
            "&hd=" + encoded(QString::number(machineId, 'f', 0)) + "&cube=" + encoded(cubeId);
 }
 
-QString UploadCommandLine(const QString& address, const QString& fileName) {
-    return "curl \"" + address + "\" -F myfile=@\"" + bd::os::AppPath() + "/" + fileName + "\"";
+QString UploadCommandLine(const QString& address, const QString& file) {
+    return "curl \"" + address + "\" -F myfile=@\"" + file + "\"";
 }
 
-bool SubirArchivo(const QString& address, const QString& fileName, QString* error) {
+bool SubirArchivo(const QString& address, const QString& file, QString* error) {
     const QString curl = QStandardPaths::findExecutable("curl");
     auto fail = [&](const QString& why) {
-        if (error) *error = why + " (" + UploadCommandLine(address, fileName) + ")";
+        if (error) *error = why + " (" + UploadCommandLine(address, file) + ")";
         return false;
     };
     if (curl.isEmpty()) return fail("The upload program curl was not found.");
     // Each piece is one argument: no text of the address or the file name can become an option.
+    // Less than a byte a second over the stall time is nothing moving.
     const QStringList args = {"-q", // no user configuration file
                               "--silent",
                               "--show-error",
                               "--fail",
-                              "--max-time",
-                              QString::number(kUploadTimeoutSeconds),
+                              "--connect-timeout",
+                              QString::number(kUploadConnectSeconds),
+                              "--speed-limit",
+                              "1",
+                              "--speed-time",
+                              QString::number(kUploadStallSeconds),
                               "--url",
                               address,
                               "-F",
-                              "myfile=@" + curlQuoted(bd::os::AppPath() + "/" + fileName)};
+                              "myfile=@" + curlQuoted(file)};
     bd::os::ProcessResult r;
-    const bool ended = EjecutarYEsperar(curl, args, kUploadTimeoutSeconds + kUploadGraceSeconds, &r);
+    EjecutarYEsperar(curl, args, 0, &r);
     if (!r.started) return fail("The upload program curl could not be started.");
-    if (!ended)
-        return fail(
-            QStringLiteral("The upload did not finish within %1 seconds.").arg(kUploadTimeoutSeconds));
+    if (!r.finished) return fail("The upload program curl ended abnormally.");
     if (r.exitCode != 0) {
         const QString said = oneLine(QString::fromLocal8Bit(r.standardError));
         return fail(
@@ -145,10 +146,8 @@ QString LeerTextoPagina(const QByteArray& page) {
 void ReportFailures(const QString& title, const QStringList& failures, bool unattended) {
     if (failures.isEmpty()) return;
     if (unattended) {
-        bd::os::noteUnattendedFailure();
         for (const QString& f : failures)
-            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(oneLine(f)));
-        std::fflush(stderr);
+            bd::os::reportUnattendedFailure(title, f);
         return;
     }
     bd::os::MsgBox(failures.join('\n'), bd::os::Buttons::Ok, bd::os::Icon::Exclamation, title);

@@ -13,9 +13,10 @@
 namespace General {
 
 // Time limits, named once.
-constexpr int kRelayTimeoutSeconds = 30;   // the relay must confirm a mail within this
-constexpr int kUploadTimeoutSeconds = 300; // curl's own limit for one upload
-constexpr int kUploadGraceSeconds = 10;    // after curl's limit, before curl itself is ended
+constexpr int kRelayTimeoutSeconds = 30;  // the relay must confirm a mail within this
+constexpr int kUploadConnectSeconds = 30; // an upload must reach the service within this
+constexpr int kUploadStallSeconds = 60;   // an upload on which no byte moves this long is ended
+// An upload has no limit of total time: a large view on a slow line takes what it takes.
 
 // Settings of the web services ("OE" / "Web" / key) and their defaults.
 QString MailRelayAddress(); // "MailRelay": the relay service; its page is "/desktop/Send.html" below it
@@ -29,14 +30,15 @@ QString ShortcutIcon();     // "ShortcutIcon": the icon the published views name
 // "vIdexportCube", "hd" and "cube", each value percent-encoded.
 QString UploadAddress(const QString& exportId, double machineId, const QString& cubeId);
 
-// The upload's command line, as one text for messages and logs: curl "address" -F
-// myfile=@"program folder/file".
-QString UploadCommandLine(const QString& address, const QString& fileName);
+// The upload's command line, as one text for messages and logs: curl "address" -F myfile=@"file".
+QString UploadCommandLine(const QString& address, const QString& file);
 
-// Posts the file (relative to the program folder) as the multipart form field "myfile" to address
-// with curl from PATH, and waits for it. True when curl ended with status 0 (with --fail, an HTTP
-// error answer is a failure); otherwise false with the reason in *error.
-bool SubirArchivo(const QString& address, const QString& fileName, QString* error = nullptr);
+// Posts the file (its full path; the service gets its name) as the multipart form field "myfile"
+// to address with curl from PATH, and waits for it. True when curl ended with status 0 (with --fail,
+// an HTTP error answer is a failure); otherwise false with the reason in *error. The upload is ended
+// when the service cannot be reached within kUploadConnectSeconds or nothing moves for
+// kUploadStallSeconds.
+bool SubirArchivo(const QString& address, const QString& file, QString* error = nullptr);
 
 // Runs the program with its arguments (no shell) and waits, the message loop running, until it ends
 // or limitSeconds (0 = none) have passed on a monotonic clock; a program still running at the limit

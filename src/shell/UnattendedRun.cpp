@@ -9,10 +9,15 @@
 #include "viewer/Cubo.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryFile>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -63,6 +68,7 @@ private:
             if (cv_.wait_until(lock, deadline_) == std::cv_status::timeout && !stop_ &&
                 std::chrono::steady_clock::now() >= deadline_) {
                 say(why_);
+                General::BorrarGraficosTemporales();
                 ::_exit(TimedOut);
             }
         }
@@ -75,19 +81,43 @@ private:
     std::thread thread_;
 };
 
-// Nobody is at the machine to look at what the run would open (the published view): it is named on
-// standard error instead of starting a browser that no one closes.
+// Nobody is at the machine to look at what the run would open: no program is started for it.
 class NobodysDesktop : public bd::os::Desktop {
 public:
-    bool openFile(const QString& path) override { return tell(path); }
-    bool openUrl(const QString& url) override { return tell(url); }
-
-private:
-    static bool tell(const QString& what) {
-        say("not opened, nobody is here to see it: " + what);
-        return false;
-    }
+    bool openFile(const QString&) override { return false; }
+    bool openUrl(const QString&) override { return false; }
 };
+
+// Qt's own notes (a missing runtime folder, what the offscreen platform cannot do) are no outcome of
+// the run: a run that succeeds writes nothing, so that cron mails only failures.
+void quietQt(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+    if (type == QtFatalMsg) std::abort();
+}
+
+// The offscreen platform's screen is small; a run there lays its windows out, and draws its chart
+// pictures, at the size of a full screen.
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+QString g_screenFile; // the offscreen platform's configuration, removed once the platform has read it
+
+QString offscreenWithFullScreen() {
+    QTemporaryFile f(QDir::tempPath() + "/brintova-deridoro-screen-XXXXXX.json");
+    f.setAutoRemove(false);
+    const QByteArray json = QStringLiteral("{\"screens\": [{\"name\": \"unattended\", \"x\": 0, \"y\": 0, "
+                                           "\"width\": %1, \"height\": %2, \"logicalDpi\": 96}]}")
+                                .arg(kScreenWidth)
+                                .arg(kScreenHeight)
+                                .toUtf8();
+    if (!f.open() || f.write(json) != json.size()) {
+        f.remove();
+        return QStringLiteral("offscreen");
+    }
+    f.close();
+    g_screenFile = f.fileName();
+    return "offscreen:configfile=" + g_screenFile;
+}
 
 Cubo* shownViewer() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -108,14 +138,17 @@ bool prepare(int& argc, char** argv) {
     }
     argc = kept;
     argv[argc] = nullptr;
+    if (!found) return false;
+    qInstallMessageHandler(quietQt);
     // Cron gives no display; Qt would refuse to start without one.
-    if (found && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    return found;
+        qputenv("QT_QPA_PLATFORM", offscreenWithFullScreen().toLocal8Bit());
+    return true;
 }
 
 int run(QApplication& app) {
+    if (!g_screenFile.isEmpty()) QFile::remove(g_screenFile);
     // On the offscreen platform nobody could see a countdown: the boxes answer at once.
     bd::os::setUnattended(true, QGuiApplication::platformName() == "offscreen" ? 0 : kBoxCountdownSeconds);
     static NobodysDesktop nobody;
@@ -127,9 +160,24 @@ int run(QApplication& app) {
                                 "answer).")
                      .arg(cube)
                      .arg(kOpenLimitMinutes));
+
+    // A failure before the cube begins to close stops the run: its alerts and upload would be made
+    // from a result nobody can trust. Failures while it closes (a mail, the upload) let it finish.
+    QPointer<Cubo> viewer;
+    bool running = false, stopped = false;
+    bd::os::setUnattendedFailureHandler([&] {
+        if (stopped || (viewer && viewer->carradoAutomatico)) return;
+        stopped = true;
+        QMetaObject::invokeMethod(
+            &app,
+            [&running] {
+                if (running) QCoreApplication::exit(SomethingFailed);
+            },
+            Qt::QueuedConnection);
+    });
     FrmMain* start = FrmMain::start(app);
 
-    Cubo* viewer = shownViewer();
+    viewer = shownViewer();
     Campos* designer = viewer ? viewer->Vcampos.data() : nullptr;
     int status = Done;
     if (!viewer) {
@@ -138,6 +186,8 @@ int run(QApplication& app) {
     } else if (!designer || !designer->TimerAutoClose->isEnabled()) {
         say(cube + " has no auto-close time, so it would never close.");
         status = CannotRun;
+    } else if (stopped) {
+        status = SomethingFailed;
     }
     if (status == Done) {
         const int limit = int(std::ceil(designer->AutoCloseMinutes)) + kCloseLimitMinutes;
@@ -148,11 +198,16 @@ int run(QApplication& app) {
                          .arg(cube)
                          .arg(limit)
                          .arg(kCloseLimitMinutes));
+        running = true;
         status = app.exec();
-    } else {
-        start->MatarApp();
+        running = false;
     }
-    // The countdown ends the program without tidying up; no one will start it again to do so.
+    if (status == SomethingFailed)
+        say(cube + " was stopped before its auto-close: nothing was sent or published.");
+    bd::os::setUnattendedFailureHandler({});
+    // The cube closed by itself, or it is abandoned here without its close sequence.
+    if (status != Done) start->MatarApp();
+    // The viewers' working folders that are still there.
     General::BorrarGraficosTemporales();
     if (status != Done) return status;
     return bd::os::unattendedFailed() ? SomethingFailed : Done;

@@ -2,7 +2,6 @@
 
 #include "designer/Campos.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
 #include "shell/FrmMain.h"
 #include "shell/InsCube.h"
 #include "viewer/Cubo.h"
@@ -21,8 +20,7 @@ frmClose::frmClose(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::WindowSta
     setObjectName("frmClose");
     setWindowTitle("Auto Closing");
     setAttribute(Qt::WA_DeleteOnClose);
-    // Nothing else of the program takes input while the countdown runs; it blocks no caller.
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal: while it counts the user may still work in the cube, and save it.
     lblAutoclose = new QLabel(countdownText(CountdownSeconds), this);
     lblAutoclose->setObjectName("lblAutoclose");
     QFont f = lblAutoclose->font();
@@ -67,15 +65,13 @@ void frmClose::closeCube() {
     QPointer<FrmMain> main = VinsCube ? VinsCube->Vparent : nullptr;
     bool closed = false;
     if (viewer) {
+        // Alerts and upload go without questions; unsaved changes are still asked about, and the
+        // question waits for the user (in an unattended run it answers No by itself).
         viewer->carradoAutomatico = true;
-        // Nobody kept the cube open: what the close still asks answers by itself.
-        const bool wasUnattended = bd::os::unattended();
-        bd::os::setUnattended(true, bd::os::unattendedCountdown());
         closed = viewer->close();
-        bd::os::setUnattended(wasUnattended, bd::os::unattendedCountdown());
         if (!closed && viewer) viewer->carradoAutomatico = false;
     }
-    // A viewer that is gone already or stayed open (its save failed) ends nothing.
+    // A viewer that is gone already or stayed open (Cancel, or its save failed) ends nothing.
     if (closed && main) {
         main->MatarApp();
     } else if (self) {

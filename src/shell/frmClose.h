@@ -1,6 +1,7 @@
 #pragma once
 // The auto-close countdown: twenty seconds in which the user may keep the cube open; then the viewer
-// closes unattended and the program ends.
+// closes, sending its alerts and upload without asking, and the program ends. Unsaved changes are
+// still asked about, and Cancel there keeps the cube and the program.
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>

@@ -7,6 +7,7 @@
 #include "platform/os/Prompter.h"
 #include "shell/FrmMain.h"
 #include "shell/General.h"
+#include "shell/GeneralFiles.h"
 #include "shell/GeneralGrid.h"
 #include "shell/InsCube.h"
 
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTableView>
 #include <QWindow>
 
 namespace {
@@ -87,11 +89,18 @@ Cubo::Cubo(QWidget* parent) : QWidget(parent, Qt::Window) {
     SB->showMessage(HelpText);
     DC->setToolTip(HelpText);
     PrepareFilterGrid();
-    spUsrFil->setColWidth(-1, 14);
+    spUsrFil->setColWidth(-1, FilterColumnChars);
     spUsrFil->setLock(1, -1, true);
+    // Whatever writes a value into the grid, its column follows.
+    QAbstractItemModel* values = spUsrFil->view()->model();
+    connect(values, &QAbstractItemModel::modelReset, this, &Cubo::fitFilterValueColumns);
+    connect(values, &QAbstractItemModel::dataChanged, this, &Cubo::fitFilterValueColumns);
+    connect(values, &QAbstractItemModel::rowsInserted, this, &Cubo::fitFilterValueColumns);
+    connect(values, &QAbstractItemModel::rowsRemoved, this, &Cubo::fitFilterValueColumns);
 }
 
 Cubo::~Cubo() {
+    removeWorkFolder();
     if (Vcampos) delete Vcampos.data();
     if (VinsCube) delete VinsCube.data();
 }
@@ -137,6 +146,22 @@ void Cubo::SeleccionarCampos(bool Abrir_, bool CuboEjemplo, const QString& PathC
         c->OpenConnectionDialog = true;
     }
     c->show();
+}
+
+QString Cubo::workFolder() {
+    if (workFolder_.isEmpty()) workFolder_ = General::NewWorkFolder();
+    return workFolder_;
+}
+
+QString Cubo::workFile(const QString& name) {
+    const QString folder = workFolder();
+    return folder.isEmpty() ? QString() : folder + '/' + name;
+}
+
+void Cubo::removeWorkFolder() {
+    if (workFolder_.isEmpty()) return;
+    General::RemoveWorkFolder(workFolder_);
+    workFolder_.clear();
 }
 
 void Cubo::Form_Activate() {
@@ -243,13 +268,8 @@ void Cubo::TimerWait_Timer() {
 
 bool Cubo::Form_Unload() {
     using namespace bd::os;
-    if (Salvar) {
-        Prompt p{"Do you want to save the changes ?", "Save", Buttons::YesNo, Icon::None, std::nullopt};
-        // Closing unattended, the question answers No by itself.
-        if (carradoAutomatico) p.defaultAnswer = Answer::No;
-        // The user asked for a save: without one the cube must stay open.
-        if (MsgBox(p) == Answer::Yes && !Guardar(true, false)) return false;
-    }
+    // The user asked for a save, or for nothing at all: without the save the cube must stay open.
+    if (!AskToSaveChanges()) return false;
     // Both minute timers (and a running countdown) stop before any mail or upload.
     if (Vcampos) Vcampos->stopMinuteTimers();
     if (carradoAutomatico) {
@@ -273,6 +293,8 @@ bool Cubo::Form_Unload() {
         Vcampos->deleteLater();
         Vcampos = nullptr;
     }
+    // Its working files go with it.
+    removeWorkFolder();
     return true;
 }
 

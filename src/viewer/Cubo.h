@@ -124,6 +124,7 @@ public:
     static constexpr int ColUsrConector = 6;
     static constexpr int ColUsrAgregarOr = 7;
     static constexpr int ColUsrQuitar = 8;
+    static constexpr double FilterColumnChars = 14; // the user-filter grid's column width
     // Shows or hides the user-filter pane and lays it out; trims (onInit) or rebuilds (DesdeCampos)
     // the grid on request.
     void ColorcarGrillaFiltros(bool onInit, bool DesdeCampos, bool FromAbFileterCmd);
@@ -192,6 +193,8 @@ public:
     QString ValuesQueryOf(int row) const;
     // Opens the row's value picker; what the user accepts goes into the row and re-runs the query.
     void ShowValueSelector(int row);
+    // The From and To columns as wide as the values they show (a date with its time of day whole).
+    void fitFilterValueColumns();
 
     // ---- alerts and their mails ----
     // True: the pivot's cells are drawn without alert colours.
@@ -207,7 +210,8 @@ public:
     void EnviarMailsAfterUpload();
     // The pivot's per-cell format handler: the colours of the last alert rule the cell is in.
     void ResaltarAlertas(bd::pivot::CellFormat& cell);
-    // Mail and upload failures go to standard error instead of a box: nobody is there to read it.
+    // Nobody is asked anything: the cube closes by itself, or the run is unattended. (Failures are
+    // still told: in a box, or on standard error in an unattended run.)
     bool IsUnattended() const;
 
     // ---- export and web-view publishing ----
@@ -219,8 +223,19 @@ public:
     void UpLoadToWeb();
     // The upload's steps after the size question; false with the reason in *error.
     bool PublishView(QString* error);
+    // Opens the published view in the browser; without one, tells its address. Nothing unattended.
+    void showPublishedView(const QString& address);
     // Draws, captures, converts and uploads each visible chart tool's chart, in toolbar order.
     bool PublishCharts(const QString& address, QVector<bd::publishing::ChartEntry>& charts, QString* error);
+
+    // ---- working files ----
+    // This viewer's own folder for its chart and publish files (Charts/Data.xml, Charts/Chart.html,
+    // data.html, view.html, img<n>.jpg), made on first use; "" when none can be made. It goes when the
+    // viewer closes or is destroyed.
+    QString workFolder();
+    // A working file's path: the folder & "/" & name.
+    QString workFile(const QString& name);
+    void removeWorkFolder();
 
     // ---- pivot events ----
     void DC_HintRemoval();
@@ -243,6 +258,8 @@ public:
 
     // ---- dialogs and commands ----
     void MostrarToolDrag();
+    // Places the shown drag hint over the pivot's header area (after every layout of the window).
+    void placeDragHint();
     // Chart Print: the chart page through the print dialog.
     void ImpGr();
     // Window Print: a picture of the viewer, as wide as the page.
@@ -259,7 +276,9 @@ public:
     void AB_ToolClick(bd::toolbar::Tool* tool);
     // Runs the command of a command key; unknown keys do nothing.
     void RunCommand(const QString& key);
-    // Before a cube replaces this one: the unsaved-changes question of closing. False = stay.
+    // The unsaved-changes question before this cube goes (closing, or another cube replacing it):
+    // Yes saves, No lets the changes go, Cancel (also Escape and the close box) keeps everything.
+    // False = stay: cancelled, or the save wanted did not happen.
     bool AskToSaveChanges();
 
 protected:
@@ -299,5 +318,6 @@ private:
     static constexpr int kFrameTries = 20; // ticks of 50 ms
     bool publishing_ = false;              // an upload is under way: no second one, no close
     QString membersFolder_;                // private folder of the save or open in progress
+    QString workFolder_;                   // see workFolder()
     QString captionBase_;
 };

@@ -66,7 +66,7 @@ void Cubo::EnviarAlertas() {
             failures << QStringLiteral("The alert mail to %1 was not sent. %2").arg(m.recipients, why);
     }
     if (busy) busy->close();
-    General::ReportFailures("Email Alerts", failures, IsUnattended());
+    General::ReportFailures("Email Alerts", failures, bd::os::unattended());
 }
 
 void Cubo::EnviarMailsAfterUpload() {
@@ -81,5 +81,5 @@ void Cubo::EnviarMailsAfterUpload() {
     if (!sendMail(VinsCube, recipients, pickText, "", "", &why))
         General::ReportFailures(
             "Upload", {QStringLiteral("The report-updated mail to %1 was not sent. %2").arg(recipients, why)},
-            IsUnattended());
+            bd::os::unattended());
 }

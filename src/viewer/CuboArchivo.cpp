@@ -8,7 +8,9 @@
 #include "platform/grid/GridFile.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/DialogRunner.h"
+#include "platform/os/Machine.h"
 #include "platform/os/Prompter.h"
+#include "platform/pivot/NumberFormat.h"
 #include "shell/General.h"
 #include "shell/GeneralFiles.h"
 #include "shell/GeneralGrid.h"
@@ -57,10 +59,30 @@ std::array<bd::grid::Grid*, cf::kGridCount> gridsOf(Cubo& v, Campos& c) {
 
 // ---- save ----
 
+// The cube's name as a file name: characters that no file name may hold become "_".
+QString fileNameOf(const QString& cubeName) {
+    QString n = cubeName.trimmed();
+    for (QChar& c : n)
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = '_';
+    return (n.isEmpty() ? QStringLiteral("Cube") : n) + ".cub";
+}
+
+// Where the Save dialog starts: in the open cube's folder, or in the user's documents for a new cube
+// and for one in the program folder (the example is no place for the user's cubes).
+QString saveFolder(const InsCube& cube) {
+    if (!cube.PathOpenCube.isEmpty()) {
+        const QFileInfo folder(QFileInfo(cube.PathOpenCube).absolutePath());
+        const QString program = QFileInfo(bd::os::AppPath()).canonicalFilePath();
+        if (folder.isDir() && folder.canonicalFilePath() != program) return folder.absoluteFilePath();
+    }
+    return bd::os::documentsFolder();
+}
+
 // The target of a save: the open cube's path, or the Save dialog's answer (nothing when cancelled).
 std::optional<QString> chooseTarget(Cubo& v, InsCube& cube, bool GuardarComo) {
     if (!cube.PathOpenCube.isEmpty() && !GuardarComo) return cube.PathOpenCube;
-    if (v.CD.fileName.isEmpty()) v.CD.fileName = cube.CubeId + ".cub";
+    v.CD.initialDir = saveFolder(cube);
+    v.CD.fileName = fileNameOf(cube.CubeId);
     v.CD.filter = "*.cub|*.cub|";
     v.CDCancelError = true;
     v.CD.defaultExt = "cub";
@@ -142,6 +164,14 @@ bool readCube(Cubo& v, const QString& path, cf::CubeContents& m, QString* error)
         QString why;
         if (!bd::grid::readGridJson(m.grids[size_t(i)], s, &why)) {
             *error = QString("The member %1 is damaged: %2").arg(cf::memberNames()[i + 1], why);
+            return false;
+        }
+        if (const int r = DefinitionGrids::RowWithLongFormat(s)) {
+            *error = QString("The member %1 cannot be opened: the number format of its row %2 is longer "
+                             "than %3 characters.")
+                         .arg(cf::memberNames()[i + 1])
+                         .arg(r)
+                         .arg(bd::pivot::kMaxNumberFormatChars);
             return false;
         }
     }
@@ -334,11 +364,18 @@ bool Cubo::Abrir(const QString& vFile, bool Ejemplo) {
         }
     };
 
+    // An open that ends before anything of the new cube is applied leaves the shown cube as it was,
+    // its chart uncovered again.
+    const bool coveredBefore = !frameCover->isHidden();
+    auto keepShownCube = [&] {
+        redraw(true);
+        OcultarChart(!coveredBefore);
+    };
     OcultarChart(false);
     redraw(false);
     const auto chosen = chooseFile(*this, vFile);
     if (!chosen) {
-        redraw(true);
+        keepShownCube();
         closeUnlessShown();
         return false;
     }
@@ -347,7 +384,7 @@ bool Cubo::Abrir(const QString& vFile, bool Ejemplo) {
     cf::CubeContents members;
     QString error;
     if (!readCube(*this, path, members, &error)) {
-        redraw(true);
+        keepShownCube();
         bd::os::MsgBox(error, bd::os::Buttons::Ok, bd::os::Icon::Critical, "Error opening file");
         return false;
     }
@@ -357,8 +394,16 @@ bool Cubo::Abrir(const QString& vFile, bool Ejemplo) {
 
     General::SaveSetting("OE", "CUBO", "ULTIMO", path);
     const bool askPassword = row(sheet, Campos::FilaPedirPassword) == "1";
-    if (!passwordAccepted(*this, sheet)) {
+    // Nobody would ever type it: the run ends at once, saying why.
+    if (askPassword && bd::os::unattended()) {
+        bd::os::reportUnattendedFailure("Password", "The cube asks for its password, which nobody is here "
+                                                    "to type: it cannot be opened unattended.");
         redraw(true);
+        closeUnlessShown();
+        return false;
+    }
+    if (!passwordAccepted(*this, sheet)) {
+        keepShownCube();
         General::MensajePasswordIncorrecto();
         closeUnlessShown();
         return false;
@@ -393,7 +438,8 @@ bool Cubo::AbrirUltimo() {
 
 void Cubo::VerificarCubo() {
     Campos* c = Vcampos;
-    if (!c || DC->fields().count() > 0) return;
+    // Nobody could fill the designer in an unattended run: a cube without fields is not shown.
+    if (!c || DC->fields().count() > 0 || bd::os::unattended()) return;
     const QPointer<Campos> guard(c);
     c->setWindowModality(Qt::ApplicationModal);
     c->show();

@@ -6,8 +6,6 @@
 #include "viewer/Cubo.h"
 #include "viewer/UserFilterSql.h"
 
-#include <cstdio>
-
 namespace {
 UserFilterSql::Syntax syntaxOf(Campos* c, InsCube* cube) {
     UserFilterSql::Syntax s;
@@ -58,7 +56,7 @@ QString Cubo::AplicarFiltro(const QString& vSql) {
         // One message for all of them; nobody answers a box in an unattended run.
         const QString text = res.refused.join("\r\n");
         if (bd::os::unattended())
-            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            bd::os::reportUnattendedFailure("Filter", text);
         else
             bd::os::MsgBox(text, bd::os::Buttons::Ok, bd::os::Icon::Exclamation, "Filter");
     }

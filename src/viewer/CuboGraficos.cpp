@@ -1,8 +1,8 @@
 // The viewer's chart: the measure charted, the chart data and page read from the pivot, the chart
 // toolbar's clicks and type box, and the picture of the chart for publishing.
 #include "designer/Campos.h"
+#include "platform/browser/ChartPage.h"
 #include "platform/grid/GridStore.h"
-#include "platform/os/AppPath.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Printer.h"
 #include "platform/os/Prompter.h"
@@ -25,6 +25,7 @@
 
 namespace {
 
+using bd::browser::ChartText;
 using bd::grid::Grid;
 using bd::grid::TypePlain;
 using bd::toolbar::Tool;
@@ -113,8 +114,8 @@ bd::charts::SingleSeriesData SingleSeries(const bd::pivot::PivotTable& dc, const
         for (int r = 0; r < dc.resultRows(); ++r) {
             ChartPoint p;
             for (int l = 0; l < rowLevels; ++l)
-                p.rowHeaders << dc.rowHeaderText(r, l);
-            if (columnLevels == 1) p.columnHeader = dc.columnHeaderText(c, 0);
+                p.rowHeaders << ChartText(dc.rowHeaderText(r, l));
+            if (columnLevels == 1) p.columnHeader = ChartText(dc.columnHeaderText(c, 0));
             p.value = cells.value(r, c);
             p.totalRow = dc.isTotalRow(r);
             p.totalColumn = dc.isTotalColumn(c);
@@ -131,19 +132,20 @@ bd::charts::MultiSeriesData MultiSeries(const bd::pivot::PivotTable& dc, const M
                                         bool dosFilas) {
     bd::charts::MultiSeriesData d;
     const int rows = dc.resultRows();
+    auto rowHeader = [&dc](int r, int level) { return ChartText(dc.rowHeaderText(r, level)); };
     for (int r = 0; r < rows; ++r) {
         if (dc.isTotalRow(r)) continue;
-        d.categories << dc.rowHeaderText(r, dosFilas ? 1 : 0);
-        if (dosFilas) d.series << dc.rowHeaderText(r, 0);
+        d.categories << rowHeader(r, dosFilas ? 1 : 0);
+        if (dosFilas) d.series << rowHeader(r, 0);
     }
     for (int c = 0; c < dc.resultColumns(); ++c) {
         if (!cells.holds(c) || (!dosFilas && dc.isTotalColumn(c))) continue;
-        if (!dosFilas) d.series << dc.columnHeaderText(c, 0);
+        const QString column = ChartText(dc.columnHeaderText(c, 0));
+        if (!dosFilas) d.series << column;
         for (int r = 0; r < rows; ++r) {
             if (dc.isTotalRow(r) || !dc.cellValue(r, c).isValid()) continue;
-            const QString series = dosFilas ? dc.rowHeaderText(r, 0) : dc.columnHeaderText(c, 0);
-            d.cells << bd::charts::MultiSeriesCell{series, dc.rowHeaderText(r, dosFilas ? 1 : 0),
-                                                   cells.value(r, c)};
+            d.cells << bd::charts::MultiSeriesCell{dosFilas ? rowHeader(r, 0) : column,
+                                                   rowHeader(r, dosFilas ? 1 : 0), cells.value(r, c)};
         }
         if (dosFilas) break; // the measure's one column
     }
@@ -333,7 +335,7 @@ void Cubo::showChartPage(const QString& chartId, const QString& xml, int resultL
         CHA->hide();
         bd::os::MsgBox(why, bd::os::Buttons::Ok, bd::os::Icon::Information, "Error drawing Chart");
     };
-    const QString folder = bd::os::AppPath() + "/Charts";
+    const QString folder = workFile("Charts");
     const QString page = folder + "/Chart.html", dataPage = folder + "/Data.xml";
     ChartPageInput in;
     if (Vcampos) {
@@ -347,7 +349,7 @@ void Cubo::showChartPage(const QString& chartId, const QString& xml, int resultL
     in.limited = ChartLimited;
     in.resultLimit = resultLimit;
 
-    if (!QDir().mkpath(folder) || !WriteChartFile(dataPage, xml) ||
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !WriteChartFile(dataPage, xml) ||
         !WriteChartFile(page, BuildChartHtml(in))) {
         fallo(QString("The chart files cannot be written in %1.").arg(QDir::toNativeSeparators(folder)));
         return;

@@ -19,10 +19,6 @@
 
 namespace {
 
-QString inFolder(const QString& name) {
-    return bd::os::AppPath() + "/" + name;
-}
-
 bool writeLines(const QString& path, const QStringList& lines, QString* error) {
     QSaveFile f(path);
     const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
@@ -67,20 +63,34 @@ bool Cubo::PublishCharts(const QString& address, QVector<bd::publishing::ChartEn
         if (!bGraficoDibujado) continue;
         const QString name = QStringLiteral("img%1.jpg").arg(charts.size() + 1);
         General::sArchivoImagen = name;
-        const QString path = inFolder(name);
+        const QString path = workFile(name);
         getChartImg(path);
         if (!self || !aJpeg(path, error)) return false;
-        if (!General::SubirArchivo(address, name, error) || !self) return false;
+        if (!General::SubirArchivo(address, path, error) || !self) return false;
         General::BorrarArchivo(path);
         charts << bd::publishing::ChartEntry{name, measure};
     }
     return true;
 }
 
+void Cubo::showPublishedView(const QString& address) {
+    // Nobody would look at it.
+    if (bd::os::unattended()) return;
+    if (General::AbrirURL(address)) return;
+    bd::os::MsgBox("The view has been published, but no web browser could be opened to show it. Its "
+                   "address is:\n" +
+                       address,
+                   bd::os::Buttons::Ok, bd::os::Icon::Information, "Web View");
+}
+
 bool Cubo::PublishView(QString* error) {
     using namespace General;
     const QPointer<Cubo> self(this);
-    const QString dataPage = inFolder(sArchivoDatos), viewPage = inFolder(sArchivoVista);
+    const QString dataPage = workFile(sArchivoDatos), viewPage = workFile(sArchivoVista);
+    if (dataPage.isEmpty()) {
+        *error = QStringLiteral("No working folder could be made for the upload's files.");
+        return false;
+    }
     if (!DC->exportHtml(dataPage, true, true, true, true, error) || !AjustarHTML(dataPage, QString(), error))
         return false;
     const QString address = UploadAddress(VinsCube->IdExportCube, dHDNumber, VinsCube->CubeId);
@@ -103,11 +113,12 @@ bool Cubo::PublishView(QString* error) {
     page.fontPixels = sTamFuenteHTML.toInt();
     if (!writeLines(viewPage, bd::publishing::ViewLines(page), error)) return false;
 
-    if (!SubirArchivo(address, sArchivoVista, error) || !self) return false;
-    if (!SubirArchivo(address, sArchivoDatos, error) || !self) return false;
+    if (!SubirArchivo(address, viewPage, error) || !self) return false;
+    if (!SubirArchivo(address, dataPage, error) || !self) return false;
     BorrarArchivo(dataPage);
     BorrarArchivo(viewPage);
-    AbrirURL(bd::publishing::ViewAddress(ViewsBase(), VinsCube->IdExportCube, sArchivoVista));
+    showPublishedView(bd::publishing::ViewAddress(ViewsBase(), VinsCube->IdExportCube, sArchivoVista));
+    if (!self) return false;
     EnviarMailsAfterUpload();
     return true;
 }
@@ -119,10 +130,7 @@ void Cubo::UpLoadToWeb() {
     if (VinsCube->PathOpenCube.isEmpty() && !nobody) Guardar(Vcampos->chkSaveWData->isChecked(), true);
     if (!VinsCube || !Vcampos) return;
     if (VinsCube->PathOpenCube.isEmpty()) {
-        if (nobody)
-            ReportFailures("Save", {"You must save file."}, true);
-        else
-            bd::os::MsgBox("You must save file.", bd::os::Buttons::Ok, bd::os::Icon::Information, "Save");
+        bd::os::MsgBox("You must save file.", bd::os::Buttons::Ok, bd::os::Icon::Information, "Save");
         return;
     }
 
@@ -133,13 +141,14 @@ void Cubo::UpLoadToWeb() {
         MostrarEspera(false);
     };
     publishing_ = true;
-    MostrarEspera(true);
+    MostrarEspera(true, WaitPage::Publishing);
     if (!self) return giveUp();
     if (!Vcampos || !VinsCube) {
         publishing_ = false;
         return giveUp();
     }
-    sTamFuenteHTML = bd::publishing::PublishingFontPixels(Vcampos->Property(Campos::FilaPixelesFuente));
+    sTamFuenteHTML =
+        bd::publishing::PublishingFontPixels(Vcampos->Property(Campos::FilaPixelesFuente), sTamFuenteHTML);
     AsignarIdExport(*VinsCube);
     PunteroEspera();
     AB->setEnabled(false);
@@ -157,10 +166,7 @@ void Cubo::UpLoadToWeb() {
     if (!self) return giveUp();
     if (!done) {
         MostrarEspera(false);
-        if (nobody)
-            ReportFailures("Upload error", {error}, true);
-        else
-            bd::os::MsgBox(error, bd::os::Buttons::Ok, bd::os::Icon::Critical, "Upload error");
+        bd::os::MsgBox(error, bd::os::Buttons::Ok, bd::os::Icon::Critical, "Upload error");
         if (!self) return giveUp();
     }
     AB->setEnabled(true);

@@ -231,3 +231,15 @@ void Cubo::ShowValueSelector(int row) {
     if (s.between) spUsrFil->setTypeButtonText(ColUsrHasta, row, r.to);
     userFiltersEdited();
 }
+
+namespace {
+// The widest the From and To columns grow to fit their values, in characters; a longer value is cut
+// with "…" and shown whole in its tooltip.
+constexpr double kMaxValueChars = 40;
+} // namespace
+
+void Cubo::fitFilterValueColumns() {
+    if (!spUsrFil) return;
+    for (int col : {ColUsrDesde, ColUsrHasta})
+        spUsrFil->fitColumnToButtonTexts(col, FilterColumnChars, kMaxValueChars);
+}

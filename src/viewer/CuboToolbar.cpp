@@ -104,9 +104,22 @@ void Cubo::AB_ToolClick(Tool* tool) {
 
 bool Cubo::AskToSaveChanges() {
     if (!Salvar) return true;
-    if (MsgBox("Do you want to save the changes ?", Buttons::YesNo, Icon::None, "Save") != Answer::Yes)
+    bd::os::Prompt p{"Do you want to save the changes ?", "Save", Buttons::YesNoCancel, Icon::None,
+                     std::nullopt};
+    // An unattended run never saves: No, as a matter of course.
+    if (bd::os::unattended()) {
+        p.defaultAnswer = Answer::No;
+        p.routine = true;
+    }
+    // Escape and the close box give Cancel: only a No the user chose lets the changes go.
+    switch (MsgBox(p)) {
+    case Answer::No:
         return true;
-    return Guardar(true, false);
+    case Answer::Yes:
+        return Guardar(true, false);
+    default:
+        return false;
+    }
 }
 
 void Cubo::RunCommand(const QString& key) {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -105,8 +106,8 @@ struct CubeFileUnit : ::testing::Test {
             << error.toStdString();
         return b;
     }
-    QString withLayout(const QByteArray& layout, const QString& name) {
-        QList<zip::MemberBytes> m{{"temp.cub", layout, false}};
+    QString withLayout(const QByteArray& layout, const QString& name, bool compress = false) {
+        QList<zip::MemberBytes> m{{"temp.cub", layout, compress}};
         for (const QString& n : cubefile::memberNames().mid(1))
             m.push_back({n, "{}", true});
         QString error;
@@ -269,4 +270,84 @@ TEST_F(CubeFileUnit, SaveRefusesWhatOpenWouldAndKeepsTheOldFile) {
     EXPECT_FALSE(cubefile::write(path("no such folder/x.cub"), cube(nullptr), &error));
     EXPECT_FALSE(cubefile::read(path("missing.cub"), back, &error));
     EXPECT_EQ(error, QString("The file %1 does not exist.").arg(path("missing.cub")));
+}
+
+// What coded data decodes to is weighed before anything is allocated, the same way by save (the plan)
+// and by open: a result within the limit opens, one a byte beyond it is refused as too large. Each
+// column kind is weighed: a value in one byte becomes eight, a NULL bit a byte, an empty text a string.
+TEST_F(CubeFileUnit, DataIsWeighedBeforeItIsDecoded) {
+    auto ints = std::make_shared<ColumnarResult>();
+    ints->rowCount = 100000;
+    ColumnData n = column("n", ColumnKind::Integer, 3);
+    n.ints.assign(ints->rowCount, 7);
+    n.nulls.assign(ints->rowCount, 0);
+    n.nulls[5] = 1;
+    ints->columns.push_back(n);
+    auto texts = std::make_shared<ColumnarResult>();
+    texts->rowCount = 3;
+    ColumnData t = column("t", ColumnKind::Text, 200);
+    t.dict.assign(100000, std::string());
+    t.dict[1] = std::string(1000, 'x');
+    t.codes = {0, 1, 2};
+    texts->columns.push_back(t);
+    const struct {
+        const char* what;
+        std::shared_ptr<ColumnarResult> data;
+    } cases[] = {{"integers in one byte, with NULLs", ints},
+                 {"a dictionary of empty texts", texts},
+                 {"every kind", sample(3000)}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const cubefile::ColumnPlan plan(*k.data);
+        QByteArray coded(qsizetype(plan.bytes()), Qt::Uninitialized);
+        plan.write(coded.data());
+        EXPECT_GE(plan.decodedBytes(), k.data->bytes()) << "the reckoning covers what is held";
+        EXPECT_LE(plan.decodedBytes(), 8 * plan.bytes() + 4096) << "no more than eight times the coded size";
+        cubefile::ColumnLimits limits;
+        limits.maxBytes = uint64_t(cubefile::Limits::maxDataBytes);
+        limits.maxDecodedBytes = plan.decodedBytes();
+        ColumnarResult out;
+        QString error;
+        ASSERT_TRUE(cubefile::decodeColumns(coded.constData(), uint64_t(coded.size()), limits, out, &error))
+            << error.toStdString();
+        expectSame(*k.data, out);
+        limits.maxDecodedBytes = plan.decodedBytes() - 1;
+        EXPECT_FALSE(cubefile::decodeColumns(coded.constData(), uint64_t(coded.size()), limits, out, &error));
+        EXPECT_TRUE(error.startsWith("the stored data is too large: it would take")) << error.toStdString();
+        EXPECT_TRUE(out.columns.empty());
+    }
+}
+
+// Save compresses only small coded data; a compressed layout member holding more is refused (a small
+// file would otherwise decode to gigabytes), while the same member stored opens.
+TEST_F(CubeFileUnit, CompressedMemberHoldsNoMoreDataThanSaveCompresses) {
+    auto data = std::make_shared<ColumnarResult>();
+    data->rowCount = 3'000'000;
+    ColumnData n = column("n", ColumnKind::Integer, 3);
+    n.ints.assign(data->rowCount, 0);
+    n.ints[1] = 1000; // two bytes a row: 6 MB, compressed by save
+    data->columns.push_back(n);
+    QString error;
+    ASSERT_TRUE(cubefile::write(path("small.cub"), cube(data), &error)) << error.toStdString();
+    cubefile::CubeContents back;
+    ASSERT_TRUE(cubefile::read(path("small.cub"), back, &error)) << error.toStdString();
+    EXPECT_LT(QFileInfo(path("small.cub")).size(), 1 << 20) << "a small result is compressed";
+
+    n.ints[1] = 100000; // four bytes a row: 12 MB, stored by save
+    data->columns[0] = n;
+    ASSERT_TRUE(cubefile::write(path("large.cub"), cube(data), &error)) << error.toStdString();
+    const QByteArray member = layoutMember(path("large.cub"));
+    ASSERT_GT(member.size(), cubefile::Limits::maxCompressedData);
+    ASSERT_TRUE(cubefile::read(withLayout(member, "stored.cub"), back, &error)) << error.toStdString();
+    expectSame(*data, *back.data);
+    EXPECT_FALSE(cubefile::read(withLayout(member, "packed.cub", true), back, &error));
+    EXPECT_EQ(error.toStdString(), "The member temp.cub cannot be opened: the stored data is too large: "
+                                   "11 MB in a compressed member, at most 8.0 MB.");
+    EXPECT_FALSE(back.data);
+    EXPECT_TRUE(back.layout.isEmpty());
+
+    // A compressed member beyond what the JSON and that data could fill is not even read.
+    const QByteArray zeros(cubefile::Limits::maxCompressedLayoutMember + 1, '{');
+    EXPECT_FALSE(cubefile::read(withLayout(zeros, "bomb.cub", true), back, &error));
+    EXPECT_TRUE(error.endsWith("The member \"temp.cub\" is too large.")) << error.toStdString();
 }

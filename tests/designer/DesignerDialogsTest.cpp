@@ -6,6 +6,7 @@
 #include "designer/frmFormula.h"
 #include "designer/frmProtect.h"
 #include "platform/os/DialogRunner.h"
+#include "platform/pivot/NumberFormat.h"
 #include "platform/querybuilder/QueryBuilder.h"
 #include "shell/General.h"
 #include "shell/InsCube.h"
@@ -268,4 +269,34 @@ TEST_F(Dialogs, RowMovers) {
     c().MoverFilaAbajo();
     EXPECT_EQ(names(filterGrid()), QStringList({"G", "F"}));
     EXPECT_TRUE(c().FiltrosCambiados);
+}
+
+// A format longer than any real one cannot be entered: the field dialog's and the formula editor's
+// format boxes take the longest a format may be, and a paste of 200,000 characters is cut to it.
+TEST_F(Dialogs, FormatBoxesTakeNoLongerFormatThanAFormatMayBe) {
+    General::sSepDecimal = ".";
+    field("Amount", "ISNUMERIC", "0");
+    const int r = measure("Amount");
+    const QString pasted = "0." + QString(200000, '0');
+    bd::os::ScopedDialogHandler h([&](QDialog* d) {
+        if (auto* f = qobject_cast<frmFieldProperties*>(d)) {
+            f->txtFormat->setFocus();
+            QApplication::clipboard()->setText(pasted);
+            f->txtFormat->selectAll();
+            f->txtFormat->paste();
+            f->cmdAceptar->click();
+        } else if (auto* e = qobject_cast<frmFormula*>(d)) {
+            e->cmdAceptar->click();
+        }
+        return d->result();
+    });
+    emit measureGrid().dblClicked(1, r);
+    EXPECT_EQ(measureGrid().cellTag(Campos::TagFormato, r), pasted.left(bd::pivot::kMaxNumberFormatChars));
+
+    formula("Ratio", pasted, "Amount/2");
+    EXPECT_EQ(c().Formula()->txtFormat->text().size(), bd::pivot::kMaxNumberFormatChars);
+    c().SetCalculatedField();
+    const int ratio = int(names(measureGrid()).indexOf("Ratio")) + 1;
+    ASSERT_GT(ratio, 0);
+    EXPECT_EQ(measureGrid().cellTag(Campos::TagFormato, ratio).size(), bd::pivot::kMaxNumberFormatChars);
 }

@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace refreshtest;
@@ -170,16 +171,17 @@ TEST(AutoClose, OpensTheCountdownAtTwoMinutesAndNotAgainAfterACancel) {
     }
 }
 
-// Nobody cancels: after the twentieth second the viewer closes, asking only whether to save, which
-// answers No by itself, and the program ends through MatarApp.
-TEST(AutoClose, TheCountdownRunsOutClosesTheViewerUnattendedAndEndsTheProgram) {
+// Nobody cancels: after the twentieth second the viewer closes and the program ends through MatarApp.
+// Unsaved changes are asked about and the question waits for the user; No lets them go.
+TEST(AutoClose, TheCountdownRunsOutAsksAboutUnsavedChangesAndEndsTheProgram) {
     OpenedCube w("1");
     w.t.viewer->Salvar = true;
     w.clock.advance(kMinute);
     QPointer<frmClose> f = w.countdown();
     ASSERT_NE(f, nullptr);
-    bool wasUnattended = false;
-    w.prompts->onAsk = [&](const bd::os::Prompt&) { wasUnattended = bd::os::unattended(); };
+    int quitsWhileAsked = -1;
+    w.prompts->onAsk = [&](const bd::os::Prompt&) { quitsWhileAsked = w.launcher.quits; };
+    w.prompts->answer(Answer::No);
     w.clock.advance(19 * kSecond);
     EXPECT_EQ(f->lblAutoclose->text(), "Auto closing in 1 seconds. ");
     EXPECT_TRUE(w.t.viewer->isVisible());
@@ -189,15 +191,75 @@ TEST(AutoClose, TheCountdownRunsOutClosesTheViewerUnattendedAndEndsTheProgram) {
     ASSERT_EQ(w.prompts->prompts.size(), 1) << w.prompts->texts().join("; ").toStdString();
     const bd::os::Prompt& saveQuestion = w.prompts->prompts[0];
     EXPECT_EQ(saveQuestion.text, "Do you want to save the changes ?");
-    EXPECT_EQ(saveQuestion.defaultAnswer, Answer::No);
-    EXPECT_TRUE(wasUnattended);                // asked as a countdown box
-    EXPECT_FALSE(bd::os::unattended());        // and only while the viewer closed
+    EXPECT_EQ(saveQuestion.buttons, bd::os::Buttons::YesNoCancel);
+    EXPECT_FALSE(saveQuestion.defaultAnswer); // a question for the user, not one that answers itself
+    EXPECT_FALSE(saveQuestion.routine);
+    EXPECT_EQ(quitsWhileAsked, 0); // the program waited for the answer
+    EXPECT_FALSE(bd::os::unattended());
     EXPECT_TRUE(w.dialogs.requests.isEmpty()); // nothing saved
     EXPECT_FALSE(w.start.isVisible());
     flushDeletes();
     EXPECT_TRUE(w.t.viewer.isNull());
     EXPECT_TRUE(w.t.c.isNull());
     EXPECT_TRUE(f.isNull());
+}
+
+// Cancel on that question keeps the cube, its changes and the program; the auto-close is over.
+TEST(AutoClose, CancelOnTheSaveQuestionKeepsTheCubeAndTheProgram) {
+    OpenedCube w("1");
+    w.t.viewer->Salvar = true;
+    w.prompts->answer(Answer::Cancel);
+    w.clock.advance(kMinute + 20 * kSecond);
+    ASSERT_EQ(w.prompts->texts(), QStringList{"Do you want to save the changes ?"});
+    flushDeletes();
+    ASSERT_TRUE(w.t.viewer);
+    EXPECT_TRUE(w.t.viewer->isVisible());
+    EXPECT_TRUE(w.t.viewer->Salvar);
+    EXPECT_FALSE(w.t.viewer->carradoAutomatico);
+    EXPECT_EQ(w.countdown(), nullptr);
+    EXPECT_FALSE(w.t.c->TimerAutoClose->isEnabled());
+    EXPECT_EQ(w.launcher.quits, 0);
+    w.clock.advance(30 * kMinute);
+    EXPECT_EQ(w.prompts->prompts.size(), 1);
+}
+
+// The countdown blocks nothing: while it counts the user saves the cube, and then it closes asking
+// nothing.
+TEST(AutoClose, TheCountdownLeavesTheViewerFreeToSave) {
+    OpenedCube w("1");
+    w.t.viewer->Salvar = true;
+    w.t.cube->PathOpenCube.clear();
+    w.clock.advance(kMinute);
+    QPointer<frmClose> f = w.countdown();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTemporaryDir folder;
+    const QString kept = folder.filePath("kept.cub");
+    w.dialogs.answers << kept;
+    w.clock.advance(5 * kSecond);
+    ASSERT_TRUE(w.t.viewer->Guardar(true, false));
+    EXPECT_FALSE(w.t.viewer->Salvar);
+    w.clock.advance(15 * kSecond);
+    EXPECT_TRUE(w.prompts->prompts.isEmpty()) << w.prompts->texts().join("; ").toStdString();
+    EXPECT_EQ(w.launcher.quits, 1);
+    EXPECT_TRUE(QFile::exists(kept));
+}
+
+// In an unattended run nobody can answer: the question answers No by itself, as a matter of course.
+TEST(AutoClose, UnattendedTheSaveQuestionAnswersNoByItself) {
+    OpenedCube w("1");
+    w.t.viewer->Salvar = true;
+    bd::os::setUnattended(true, 0);
+    w.clock.advance(kMinute + 20 * kSecond);
+    const bool failed = bd::os::unattendedFailed();
+    bd::os::setUnattended(false);
+    EXPECT_EQ(w.launcher.quits, 1);
+    ASSERT_EQ(w.prompts->prompts.size(), 1) << w.prompts->texts().join("; ").toStdString();
+    EXPECT_EQ(w.prompts->prompts[0].defaultAnswer, Answer::No);
+    EXPECT_TRUE(w.prompts->prompts[0].routine);
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(w.dialogs.requests.isEmpty());
 }
 
 // The user closes the cube while its countdown runs: the countdown goes with it and ends nothing.

@@ -427,8 +427,8 @@ TEST_F(ViewerWithRelay, NothingWithoutTheCheckBoxOrWithoutResults) {
     EXPECT_TRUE(relay->requests.isEmpty());
 }
 
-// A failing group does not stop the others; failures are one box with a person, lines on standard
-// error without.
+// A failing group does not stop the others; failures are one box, also when the cube closes by
+// itself (someone may be there to read it), and lines on standard error in an unattended run.
 TEST_F(ViewerWithRelay, RelayFailuresAreReportedOnceAndTheOtherGroupsStillGo) {
     rule(1, "10", "20", "a@test");
     rule(2, "0", "0", "b@test");
@@ -447,12 +447,20 @@ TEST_F(ViewerWithRelay, RelayFailuresAreReportedOnceAndTheOtherGroupsStillGo) {
         "The alert mail to b@test was not sent. The mail relay failed: the form was answered with HTTP 500.");
 
     v->carradoAutomatico = true;
+    v->EnviarAlertas();
+    EXPECT_EQ(prompts->prompts.size(), 2);
+    EXPECT_EQ(relay->mails.size(), 6);
+
+    os::setUnattended(true, 0);
     testing::internal::CaptureStderr();
     v->EnviarAlertas();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(prompts->prompts.size(), 1);
-    EXPECT_EQ(relay->mails.size(), 6);
+    const bool failed = os::unattendedFailed();
+    os::setUnattended(false);
+    EXPECT_EQ(prompts->prompts.size(), 2);
+    EXPECT_EQ(relay->mails.size(), 9);
     EXPECT_EQ(QString::fromStdString(err).count("Email Alerts: The alert mail to "), 2) << err;
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(ViewerWithRelay, TheCloseSequenceAsksOrSendsAtOnceWhenClosedAutomatically) {

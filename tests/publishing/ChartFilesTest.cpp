@@ -1,4 +1,5 @@
 #include "publishing/ChartFiles.h"
+#include "platform/browser/ChartPage.h"
 
 #include "common/TestSupport.h"
 
@@ -324,4 +325,42 @@ TEST(ChartFiles, TextsXmlForbidsAreReplacedSoTheDataFileAlwaysParses) {
         EXPECT_FALSE(x.hasError()) << x.errorString().toStdString() << "\n" << doc.toStdString();
     }
     EXPECT_EQ(read, QStringList({"Line break \uFFFD\uFFFD" + astral, "North East", "x\uFFFDy", "A 1", "S "}));
+}
+
+// A long text reaches the data file cut to what a chart shows: labels with no cut set or a larger one,
+// categories, series, the caption and the axis names, in both bodies. The file stays small and
+// parses.
+TEST(ChartFiles, LongTextsAreCutToWhatAChartShows) {
+    const QString huge(100000, QChar('w'));
+    const QString cut(bd::browser::kMaxChartTextChars, QChar('w'));
+    ChartSettings s = Settings(0);
+    s.caption = s.subCaption = s.xAxisName = s.yAxisName = huge;
+    for (const int maxChars : {0, 20, 32767}) {
+        SCOPED_TRACE(maxChars);
+        s.maxLabelChars = maxChars;
+        SingleSeriesData d;
+        d.points = {Pt({huge, huge}, 1), Pt({"short"}, 2)};
+        const QString xml = BuildSingleSeriesXml(s, d).xml;
+        const QString label = maxChars == 20 ? QString(20, QChar('w')) : cut;
+        EXPECT_TRUE(xml.contains("<set label='" + label + "' value='1' />")) << xml.left(600).toStdString();
+        EXPECT_TRUE(xml.contains("<set label='short' value='2' />"));
+        EXPECT_TRUE(xml.startsWith("<chart palette='4' xAxisName='" + cut + "' yAxisName='" + cut +
+                                   "' caption='" + cut + "' subcaption='" + cut + "' decimals"));
+        EXPECT_LT(xml.size(), 6 * bd::browser::kMaxChartTextChars + 1000);
+    }
+    MultiSeriesData m;
+    m.categories = {huge + "1", "b"};
+    m.series = {huge + "2"};
+    m.cells = {{huge + "2", huge + "1", 5}, {huge + "2", "b", 6}};
+    const QString xml = BuildMultiSeriesXml(s, m).xml;
+    EXPECT_TRUE(xml.contains("\t<category label=\"" + cut + "\"/>\r\n\t<category label=\"b\"/>"));
+    EXPECT_TRUE(xml.contains("<dataset seriesName=\"" + cut +
+                             "\" showValues=\"0\">\r\n\t<set value=\"5\"/>\r\n"
+                             "\t<set value=\"6\"/>"))
+        << xml.right(600).toStdString();
+    EXPECT_LT(xml.size(), 8 * bd::browser::kMaxChartTextChars + 1000);
+    QXmlStreamReader r(xml);
+    while (!r.atEnd())
+        r.readNext();
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
 }

@@ -12,6 +12,7 @@
 #include "platform/os/Settings.h"
 #include "publishing/frmScheduler.h"
 #include "shell/FrmMain.h"
+#include "shell/General.h"
 #include "shell/GeneralFiles.h"
 #include "shell/GeneralGrid.h"
 #include "shell/GeneralWeb.h"
@@ -23,6 +24,11 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -99,6 +105,24 @@ struct CronRun {
     QString err() const { return QString::fromUtf8(result.standardError); }
 };
 
+// The export id an upload names.
+QString exportIdOf(const test::HttpRequest& q) {
+    for (const auto& f : test::LocalHttpServer::urlFields(q.query()))
+        if (f.first == "vIdexportCube") return f.second;
+    return {};
+}
+
+// The chart pictures a service was sent (for one export id, or all), in the order they came.
+QList<QImage> uploadedPictures(const test::LocalHttpServer& service, const QString& exportId = {}) {
+    QList<QImage> out;
+    for (const test::HttpRequest& q : service.requests) {
+        if (!exportId.isEmpty() && exportIdOf(q) != exportId) continue;
+        for (const test::FormPart& p : test::LocalHttpServer::multipartParts(q))
+            if (p.name == "myfile" && p.filename.endsWith(".jpg")) out << QImage::fromData(p.data, "JPG");
+    }
+    return out;
+}
+
 // A copy of the program, its settings and a crontab file of the test's own, a mail relay and a web-view
 // service on the loopback address, and the example cube scheduled from the scheduler window.
 struct ScheduledRun : ::testing::Test {
@@ -112,7 +136,9 @@ struct ScheduledRun : ::testing::Test {
     test::FakeRelay relay;
 
     void SetUp() override {
+        // A relocated install: the program folder is not the executable's own.
         qputenv("BRINTOVA_HOME", program.path().toLocal8Bit());
+        qputenv("BRINTOVA_PROGRAM", BD_APP_DIR "/brintova-deridoro");
         qputenv("BRINTOVA_CRONTAB", crontab.toLocal8Bit());
         QDir().mkpath(home.path("My Cubes"));
         ASSERT_TRUE(controlhost::RegisterControlLibrary(program.path("libglimford.so")));
@@ -121,11 +147,15 @@ struct ScheduledRun : ::testing::Test {
             return test::HttpResponse{200, "text/plain", "stored", false};
         };
     }
-    void TearDown() override { qputenv("BRINTOVA_CRONTAB", oldCrontab); }
+    void TearDown() override {
+        qputenv("BRINTOVA_CRONTAB", oldCrontab);
+        qunsetenv("BRINTOVA_PROGRAM");
+    }
 
-    // Opens the example cube in a viewer of this process, lets setUp change it, saves it as cubePath and
-    // schedules it weekly on every day through the scheduler window.
-    void scheduleExample(const std::function<void(Cubo&, Campos&)>& setUp) {
+    // Opens the example cube in a viewer of this process, lets setUp change it, saves it as path and
+    // schedules it weekly on every day through the scheduler window as the task id.
+    void scheduleExample(const std::function<void(Cubo&, Campos&)>& setUp, const QString& path = {},
+                         const QString& id = "Weekly Sales") {
         os::ScopedPrompter prompts;
         FrmMain start;
         start.cmdAbrirEjemplo_Click();
@@ -133,12 +163,12 @@ struct ScheduledRun : ::testing::Test {
         ASSERT_TRUE(v && v->Vcampos) << prompts->texts().join('/').toStdString();
         Campos& c = *v->Vcampos;
         setUp(*v, c);
-        v->VinsCube->PathOpenCube = cubePath;
+        v->VinsCube->PathOpenCube = path.isEmpty() ? cubePath : path;
         ASSERT_TRUE(v->Guardar(true, false)) << prompts->texts().join('/').toStdString();
         {
-            os::ScopedDialogHandler h([](QDialog* d) {
+            os::ScopedDialogHandler h([&id](QDialog* d) {
                 if (auto* s = qobject_cast<frmScheduler*>(d)) {
-                    s->txtId->setText("Weekly Sales");
+                    s->txtId->setText(id);
                     for (QCheckBox* b : s->dayBoxes())
                         b->setChecked(true);
                     s->cmdAceptar->click();
@@ -148,7 +178,7 @@ struct ScheduledRun : ::testing::Test {
             c.OpenScheduler();
         }
         ASSERT_EQ(prompts->texts().value(0),
-                  "The task: \"Weekly_Sales\" has been created and is ready to run.")
+                  "The task: \"" + QString(id).replace(' ', '_') + "\" has been created and is ready to run.")
             << prompts->texts().join('/').toStdString();
         v->Salvar = false;
         delete v.data();
@@ -156,17 +186,16 @@ struct ScheduledRun : ::testing::Test {
         General::BorrarGraficosTemporales();
     }
 
-    QString taskLine() const {
+    QString taskLine(const QString& task = "Weekly_Sales") const {
         for (const QString& l : QString::fromUtf8(readFile(crontab)).split('\n'))
-            if (l.endsWith("# brintova-deridoro task: Weekly_Sales")) return l;
+            if (l.endsWith("# brintova-deridoro task: " + task)) return l;
         return {};
     }
 
-    // Runs the task's crontab line as cron would: the shell with cron's environment and ours (the
-    // settings of this test, its TMPDIR and the length of a minute), no display. Waits up to limitMs,
-    // keeping the local servers answering.
-    CronRun runAsCron(int minuteMs, int limitMs) {
-        const QString command = cronCommand(taskLine());
+    // How cron starts the task's line: the shell with cron's environment and ours (the settings of this
+    // test, its TMPDIR and the length of a minute), no display.
+    QStringList cronStart(int minuteMs, const QString& task = "Weekly_Sales") const {
+        const QString command = cronCommand(taskLine(task));
         EXPECT_FALSE(command.isEmpty());
         QStringList env = {"-i",
                            "HOME=" + home.home(),
@@ -182,10 +211,16 @@ struct ScheduledRun : ::testing::Test {
             if (qEnvironmentVariableIsSet(v)) env << QString::fromLatin1(v) + '=' + qEnvironmentVariable(v);
         env << "/bin/sh"
             << "-c" << command;
+        return env;
+    }
+
+    // Runs the task's crontab line as cron would and waits up to limitMs, keeping the local servers
+    // answering.
+    CronRun runAsCron(int minuteMs, int limitMs, const QString& task = "Weekly_Sales") {
         QElapsedTimer clock;
         clock.start();
         CronRun r;
-        r.result = os::RealProcessRunner().run({"/usr/bin/env", env, limitMs, {}, {}});
+        r.result = os::RealProcessRunner().run({"/usr/bin/env", cronStart(minuteMs, task), limitMs, {}, {}});
         r.ms = clock.elapsed();
         return r;
     }
@@ -193,24 +228,18 @@ struct ScheduledRun : ::testing::Test {
 
 } // namespace
 
-TEST(UnattendedFailures, ErrorBoxesAndReportedFailuresMakeTheRunFailOthersDoNot) {
+TEST(UnattendedFailures, AReportedFailureFailsTheRunAndANewRunStartsAfresh) {
     os::setUnattended(false);
     os::setUnattended(true, 0); // the boxes answer at once, as on the offscreen platform
     testing::internal::CaptureStderr();
-    EXPECT_EQ(os::MsgBox("Done.", os::Buttons::Ok, os::Icon::Information, "Ok"), os::Answer::Ok);
-    EXPECT_EQ(os::MsgBox("Go on ?", os::Buttons::YesNo, os::Icon::Question, "Go"), os::Answer::Yes);
     EXPECT_FALSE(os::unattendedFailed());
-    EXPECT_EQ(os::MsgBox("It broke.", os::Buttons::Ok, os::Icon::Critical, "Error"), os::Answer::Ok);
+    General::ReportFailures("Email Alerts", {"The mail relay failed:\ntimed out."}, true);
     EXPECT_TRUE(os::unattendedFailed());
-    // A new run starts with nothing failed; a failed mail fails it.
     os::setUnattended(false);
     os::setUnattended(true, 0);
     EXPECT_FALSE(os::unattendedFailed());
-    General::ReportFailures("Email Alerts", {"The mail relay failed: timed out."}, true);
-    EXPECT_TRUE(os::unattendedFailed());
     os::setUnattended(false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Ok: Done.\nGo: Go on ?\nError: It broke.\nEmail Alerts: The mail relay failed: timed out.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Email Alerts: The mail relay failed: timed out.\n");
 }
 
 TEST_F(ScheduledRun, ACubeWithoutAutoCloseEndsAtOnceSayingSo) {
@@ -297,11 +326,20 @@ TEST_F(ScheduledRun, TheExampleCubeClosesItselfSendingItsAlertsAndUploadAndLeave
     }
     EXPECT_TRUE(uploaded.contains("view.html")) << uploaded.join(' ').toStdString();
     EXPECT_TRUE(uploaded.contains("data.html")) << uploaded.join(' ').toStdString();
-    // Nobody was asked anything, and nothing was opened on a desktop nobody sees.
-    EXPECT_FALSE(r.err().contains("Do you want")) << r.err().toStdString();
-    EXPECT_TRUE(r.err().contains("Unattended run: not opened, nobody is here to see it: " + service.base() +
-                                 "/views/"))
-        << r.err().toStdString();
+    // The chart pictures are drawn at the size of a full screen, as a person's run draws them.
+    const QList<QImage> pictures = uploadedPictures(service);
+    ASSERT_FALSE(pictures.isEmpty());
+    for (const QImage& p : pictures) {
+        EXPECT_GE(p.width(), 1500);
+        EXPECT_GE(p.height(), 300);
+    }
+    // The task starts the program that scheduled it, on its program folder.
+    EXPECT_TRUE(taskLine().contains("BRINTOVA_HOME='" + program.path() +
+                                    "' '" BD_APP_DIR "/brintova-deridoro' --unattended '" + cubePath +
+                                    "' # "))
+        << taskLine().toStdString();
+    // A run that succeeds says nothing at all: cron mails only failures.
+    EXPECT_EQ(r.err().toStdString(), "");
 
     // Nothing left behind: the program folder as it was, no temporary file, the cube unchanged.
     EXPECT_EQ(filesUnder(program.path()).join(' ').toStdString(), before.join(' ').toStdString());
@@ -343,4 +381,166 @@ TEST_F(ScheduledRun, ARelayThatHangsIsStoppedWithinTheBound) {
     EXPECT_LT(r.ms, 45000);
     EXPECT_EQ(relay.mails.size(), 1);
     EXPECT_TRUE(service.requests.isEmpty());
+}
+
+// The data source breaks after the cube was saved: the cube opens from its stored result and its first
+// auto-refresh fails. The run stops there with status 1 and its reasons: the filters are not cleared
+// by a default answer, and no alert mail or upload is made from a result nobody can trust.
+TEST_F(ScheduledRun, ARefreshThatFailsMidRunStopsItWithStatusOneAndTheFiltersKept) {
+    scheduleExample([](Cubo& v, Campos& c) {
+        alertUploadAndAutoClose(v, c);
+        c.txtAutorefresh->setText("1");
+        c.txtAutoClose->setText("3");
+        c.txtQuery->setPlainText("SELECT * FROM Sales");
+        v.VinsCube->CubeSqlQuery = "SELECT * FROM Sales";
+        v.spUsrFil->setTypeButtonText(Cubo::ColUsrDesde, 1, "North");
+    });
+    // The table loses the filter's column: the query still runs, the filtered one does not. (The program
+    // folder's copy of the database is a link: it is replaced, not written to.)
+    {
+        const QString db = program.path("Example.sqlite"), copy = tmp.filePath("copy.sqlite");
+        ASSERT_TRUE(QFile::copy(db, copy));
+        ASSERT_TRUE(QFile::remove(db));
+        {
+            QSqlDatabase s = QSqlDatabase::addDatabase("QSQLITE", "breaking");
+            s.setDatabaseName(copy);
+            ASSERT_TRUE(s.open());
+            QSqlQuery q(s);
+            for (const char* sql :
+                 {"CREATE TABLE Kept AS SELECT SaleId, SaleDate, Product, Salesperson, Quantity, "
+                  "Amount FROM Sales",
+                  "DROP TABLE Sales", "ALTER TABLE Kept RENAME TO Sales"})
+                ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase("breaking");
+        ASSERT_TRUE(QFile::rename(copy, db));
+    }
+    const QByteArray cube = readFile(cubePath);
+    // A minute of a second: the refresh fails at the first, the auto-close would come at the third.
+    const CronRun r = runAsCron(1000, 60000);
+    ASSERT_TRUE(r.result.finished) << r.err().toStdString();
+    EXPECT_EQ(r.result.exitCode, 1) << r.err().toStdString();
+    const QString err = r.err();
+    EXPECT_TRUE(err.startsWith("Error: Impossible to apply filters. Do you want to clear filters ?"))
+        << err.toStdString();
+    EXPECT_TRUE(err.endsWith("Unattended run: the cube \"" + cubePath +
+                             "\" was stopped before its auto-close: nothing was sent or published.\n"))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains("QStandardPaths")) << err.toStdString();
+    EXPECT_LT(r.ms, 20000); // well before the auto-close and its countdown
+    EXPECT_TRUE(relay.mails.isEmpty());
+    EXPECT_TRUE(service.requests.isEmpty());
+    EXPECT_EQ(readFile(cubePath), cube);
+    EXPECT_TRUE(filesUnder(tmp.path()).isEmpty()) << filesUnder(tmp.path()).join(' ').toStdString();
+}
+
+// A cube that asks for its password cannot be opened by nobody: the run ends at once, saying why.
+TEST_F(ScheduledRun, AProtectedCubeEndsAtOnceWithStatusTwo) {
+    scheduleExample([](Cubo& v, Campos& c) {
+        alertUploadAndAutoClose(v, c);
+        c.spSave->setText(Campos::ColProperty, Campos::FilaPedirPassword, "1");
+        c.spSave->setText(Campos::ColProperty, Campos::FilaPasswordCubo, "secret");
+        v.VinsCube->vPass = "secret";
+    });
+    const CronRun r = runAsCron(60000, 60000);
+    ASSERT_TRUE(r.result.finished) << r.err().toStdString();
+    EXPECT_EQ(r.result.exitCode, 2) << r.err().toStdString();
+    EXPECT_EQ(r.err().toStdString(),
+              ("Password: The cube asks for its password, which nobody is here to type: it cannot be opened "
+               "unattended.\nUnattended run: the cube \"" +
+               cubePath + "\" could not be opened.\n")
+                  .toStdString());
+    EXPECT_LT(r.ms, 15000);
+    EXPECT_TRUE(relay.mails.isEmpty());
+    EXPECT_TRUE(service.requests.isEmpty());
+}
+
+// Two scheduled cubes of one user fire in the same minute from one program folder: each run works in
+// a folder of its own, so each view carries its own cube's table and pictures, and both succeed. The
+// cubes differ in their rows, and in their chart's height, so any mix shows.
+TEST_F(ScheduledRun, TwoRunsAtOnceNeverMixTheirFiles) {
+    const QString second = home.path("My Cubes/Regions only.cub");
+    QString idFirst, idSecond;
+    scheduleExample([&](Cubo& v, Campos& c) {
+        alertUploadAndAutoClose(v, c);
+        idFirst = v.VinsCube->IdExportCube;
+    });
+    scheduleExample(
+        [&](Cubo& v, Campos& c) {
+            alertUploadAndAutoClose(v, c);
+            // Its own export id, regions only, and a shorter chart.
+            v.VinsCube->IdExportCube.clear();
+            General::AsignarIdExport(*v.VinsCube);
+            idSecond = v.VinsCube->IdExportCube;
+            v.DC->fields().item("Product")->setOrientation(pivot::PageArea);
+            v.DC->recalculate();
+            v.Split->setTop(v.Split->Top() + 2400);
+        },
+        second, "Regions only");
+    ASSERT_NE(idFirst, idSecond);
+    const QStringList before = filesUnder(program.path());
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        service.requests.clear();
+        relay.mails.clear();
+        struct Run {
+            QString task;
+            std::unique_ptr<QProcess> p = std::make_unique<QProcess>();
+        } runs[] = {{"Weekly_Sales"}, {"Regions_only"}};
+        for (Run& r : runs) {
+            r.p->start("/usr/bin/env", cronStart(2000, r.task));
+            ASSERT_TRUE(r.p->waitForStarted(5000));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        auto running = [&] {
+            return runs[0].p->state() != QProcess::NotRunning || runs[1].p->state() != QProcess::NotRunning;
+        };
+        while (running() && clock.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (Run& r : runs) {
+            ASSERT_EQ(r.p->state(), QProcess::NotRunning) << r.task.toStdString();
+            const std::string err = r.p->readAllStandardError().toStdString();
+            EXPECT_EQ(r.p->exitStatus(), QProcess::NormalExit) << r.task.toStdString();
+            EXPECT_EQ(r.p->exitCode(), 0) << r.task.toStdString() << err;
+            EXPECT_EQ(err, "") << r.task.toStdString();
+        }
+
+        // Each view: its own table and its own pictures, all of one height, and its own mail.
+        QHash<QString, QByteArray> table;
+        QHash<QString, QStringList> files;
+        for (const test::HttpRequest& q : service.requests)
+            for (const test::FormPart& p : test::LocalHttpServer::multipartParts(q)) {
+                files[exportIdOf(q)] << p.filename;
+                if (p.filename == "data.html") table[exportIdOf(q)] = p.data;
+            }
+        ASSERT_EQ(files.size(), 2) << files.keys().join(' ').toStdString();
+        for (const QString& id : {idFirst, idSecond}) {
+            SCOPED_TRACE(id.toStdString());
+            QStringList sorted = files[id];
+            sorted.sort();
+            EXPECT_EQ(sorted, (QStringList{"data.html", "img1.jpg", "img2.jpg", "view.html"}));
+            EXPECT_EQ(table[id].contains("Laptop"), id == idFirst);
+            EXPECT_TRUE(table[id].contains("North"));
+        }
+        const QList<QImage> first = uploadedPictures(service, idFirst),
+                            others = uploadedPictures(service, idSecond);
+        ASSERT_EQ(first.size(), 2);
+        ASSERT_EQ(others.size(), 2);
+        for (const QImage& p : first + others)
+            EXPECT_GE(p.width(), 1500);
+        EXPECT_EQ(first[0].height(), first[1].height());
+        EXPECT_EQ(others[0].height(), others[1].height());
+        EXPECT_GT(first[0].height(), others[0].height() + 100);
+        QStringList announced;
+        for (const auto& mail : relay.mails)
+            if (mail.value("txtPara") == "team@example.test") announced << mail.value("txtTexto");
+        ASSERT_EQ(announced.size(), 2);
+        for (const QString& id : {idFirst, idSecond})
+            EXPECT_EQ(announced.filter(service.base() + "/views/" + id + "/view.html").size(), 1);
+    }
+    // Nothing of either run is left behind, in the shared folder or the temporary one.
+    EXPECT_EQ(filesUnder(program.path()).join(' ').toStdString(), before.join(' ').toStdString());
+    EXPECT_TRUE(filesUnder(tmp.path()).isEmpty()) << filesUnder(tmp.path()).join(' ').toStdString();
 }

@@ -8,11 +8,15 @@
 #include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
 #include "publishing/ScheduledTasks.h"
+#include "publishing/Scheduler.h"
 #include "publishing/frmScheduler.h"
 #include "shell/InsCube.h"
 #include "viewer/Cubo.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace bd;
@@ -34,9 +38,14 @@ struct Crontab : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(QFile::copy(QStringLiteral(BD_APP_DIR "/bd-schtasks"), home.path("bd-schtasks")));
         qputenv("BRINTOVA_CRONTAB", crontab.toLocal8Bit());
+        // The program the tasks start, in its own folder (the test's executable is another).
+        qputenv("BRINTOVA_PROGRAM", home.path("brintova-deridoro").toLocal8Bit());
         ASSERT_TRUE(writeFile(crontab, kOtherLines));
     }
-    void TearDown() override { qputenv("BRINTOVA_CRONTAB", oldCrontab); }
+    void TearDown() override {
+        qputenv("BRINTOVA_CRONTAB", oldCrontab);
+        qunsetenv("BRINTOVA_PROGRAM");
+    }
 
     os::ProcessResult schtasks(const QStringList& args) {
         return os::RealProcessRunner().run({home.path("bd-schtasks"), args, 20000, {}, {}});
@@ -215,8 +224,8 @@ TEST_F(Crontab, TheProgramRefusesWhatItCannotKeepAndLeavesTheCrontabAlone) {
          "ERROR: The file to run must be given by its full path."},
         {"a line break in the path", with("/TR", "\"/a\nb.cub\""), 1,
          "ERROR: The path of the file to run holds a control"},
-        {"a backslash before a percent sign", with("/TR", "\"/a\\%b.cub\""), 1,
-         "ERROR: The path of the file to run holds \"\\%\""},
+        {"a relative program", create + QStringList{"/PROGRAM", "brintova-deridoro"}, 1,
+         "ERROR: The program to run must be given by its full path."},
         {"deleting a task that is not there",
          {"/delete", "/tn", "t", "/f"},
          2,
@@ -260,4 +269,109 @@ TEST_F(Crontab, AMissingCrontabFileIsAnEmptyOne) {
     EXPECT_EQ(readFile(crontab), lineFor("6", "0 0", "/c.cub", "t").toUtf8() + '\n');
     ASSERT_EQ(schtasks({"/Delete", "/TN", "t", "/F"}).exitCode, 0);
     EXPECT_EQ(readFile(crontab), "");
+}
+
+namespace {
+// The command of a crontab line as cron hands it to the shell: the five time fields go; "\%" becomes
+// "%" and an unescaped "%" ends the command. Debian's cron also turns "\\" into "\"; other crons
+// leave it.
+QString cronCommand(const QString& line, bool backslashPairs) {
+    int pos = 0;
+    for (int field = 0; field < 5; ++field) {
+        while (pos < line.size() && line[pos].isSpace())
+            ++pos;
+        while (pos < line.size() && !line[pos].isSpace())
+            ++pos;
+    }
+    QString out;
+    for (int i = pos; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == '\\' && i + 1 < line.size() &&
+            (line[i + 1] == '%' || (backslashPairs && line[i + 1] == '\\'))) {
+            out += line[++i];
+        } else if (c == '%') {
+            break;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// What the shell hands the program: its program folder variable, then its arguments.
+QStringList runByTheShell(const QString& command) {
+    const os::ProcessResult r = os::RealProcessRunner().run(
+        {"/usr/bin/env", {"-i", "PATH=/usr/bin:/bin", "/bin/sh", "-c", command}, 20000, {}, {}});
+    EXPECT_EQ(r.exitCode, 0) << r.standardError.toStdString();
+    QStringList out = QString::fromUtf8(r.standardOutput).split(QChar(0));
+    out.removeLast();
+    return out;
+}
+
+// A stand-in for the program that prints what it was given, NUL after each piece.
+bool writeArgumentPrinter(const QString& path) {
+    return writeFile(path, "#!/bin/sh\nprintf '%s\\0' \"$BRINTOVA_HOME\"\nfor a in \"$@\"; do printf '%s\\0' "
+                           "\"$a\"; done\n") &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+} // namespace
+
+// Every cube path the scheduler window hands on reaches the program exactly as written, after cron's
+// own unescaping (either kind) and the shell's word splitting, or is refused with its reason: never a
+// task that is "ready to run" and runs nothing. The program is the one scheduling, given its folder when
+// that is not its own.
+TEST_F(Crontab, EveryPathReachesTheProgramExactlyOrIsRefused) {
+    const QString printer = home.path("brintova-deridoro");
+    ASSERT_TRUE(writeArgumentPrinter(printer));
+    QTemporaryDir elsewhere;
+    const QString relocated = elsewhere.filePath("it's 100% \\\\ here/brintova-deridoro");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(relocated).path()));
+    ASSERT_TRUE(writeArgumentPrinter(relocated));
+    const struct {
+        QString path;
+        QString refused; // the reason's start, "" when it runs
+    } cases[] = {
+        {"/c/a\\\\b.cub", ""},
+        {"/c/a\\%b.cub", ""},
+        {"/c/a\\\\%b.cub", ""},
+        {"/c/100%.cub", ""},
+        {"/c/%%.cub", ""},
+        {"/c/it's.cub", ""},
+        {"/c/x\\'y.cub", ""},
+        {"/c/My Cubes/two  blanks .cub", ""},
+        {" /c/lead.cub", "The file to run must be given by its full path."},
+        {"/c/$(touch pwned) `id` ;*?.cub", ""},
+        {"/c/# not a comment.cub", ""},
+        {"/c/Größe ñ €.cub", ""},
+        {"/c/ends in\\", "The file to run must be given by its full path."},
+        {"/c/line\nbreak.cub", "The path of the file to run holds a control character."},
+        {"/c/tab\t.cub", "The path of the file to run holds a control character."},
+    };
+    for (bool moved : {false, true}) {
+        qputenv("BRINTOVA_PROGRAM", (moved ? relocated : printer).toLocal8Bit());
+        for (const auto& k : cases) {
+            SCOPED_TRACE((moved ? "relocated: " : "") + k.path.toStdString());
+            ASSERT_TRUE(writeFile(crontab, {}));
+            const publishing::SchedulerResult r =
+                publishing::RunScheduler(publishing::CreateCommand("MON", "Task", "22", "00", k.path));
+            if (!k.refused.isEmpty()) {
+                EXPECT_FALSE(r.ok);
+                EXPECT_TRUE(r.reason.startsWith(k.refused)) << r.reason.toStdString();
+                EXPECT_EQ(readFile(crontab), QByteArray());
+                continue;
+            }
+            ASSERT_TRUE(r.ok) << r.reason.toStdString();
+            const QString line = QString::fromUtf8(readFile(crontab)).trimmed();
+            for (bool backslashPairs : {true, false}) {
+                const QStringList got = runByTheShell(cronCommand(line, backslashPairs));
+                EXPECT_EQ(got, (QStringList{moved ? home.home() : QString(), "--unattended", k.path}))
+                    << line.toStdString();
+            }
+            // The task list reads the path back as it was given.
+            const QList<publishing::ScheduledTask> tasks =
+                publishing::ReadTaskList(publishing::RunScheduler(publishing::QueryCommand()).output);
+            ASSERT_EQ(tasks.size(), 1);
+            EXPECT_EQ(tasks[0].cube, k.path);
+        }
+    }
 }

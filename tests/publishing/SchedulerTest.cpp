@@ -136,7 +136,8 @@ TEST(SchedulerCommands, NamesAndPathsATaskCanCarry) {
     for (const QString bad :
          {"", "a\"b", "a\\", "a/b", "a:b", "a*", "a?", "a<b", "a>b", "a|b", "50%", "a\nb", "a\tb"})
         EXPECT_FALSE(sched::IsValidTaskName(bad)) << bad.toStdString();
-    EXPECT_TRUE(sched::IsSchedulablePath("/home/ana/My Cubes/it's 50%.cub"));
-    for (const QString bad : {"/a\"b.cub", "/a\nb.cub", "/a\rb.cub"})
+    for (const QString ok : {"/home/ana/My Cubes/it's 50%.cub", "/a\\\\b\\%c.cub", "/a\\"})
+        EXPECT_TRUE(sched::IsSchedulablePath(ok + ".cub")) << ok.toStdString();
+    for (const QString bad : {"/a\"b.cub", "/a\nb.cub", "/a\rb.cub", "/a\tb.cub", "/a\\"})
         EXPECT_FALSE(sched::IsSchedulablePath(bad)) << bad.toStdString();
 }

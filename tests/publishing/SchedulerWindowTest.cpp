@@ -3,6 +3,7 @@
 // the scheduler fails; the overwrite question; Delete Task; loading the schedule rows.
 #include "common/TestSupport.h"
 #include "designer/Campos.h"
+#include "platform/os/AppPath.h"
 #include "platform/os/DialogRunner.h"
 #include "platform/os/Process.h"
 #include "platform/os/Prompter.h"
@@ -13,6 +14,7 @@
 #include "viewer/Cubo.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
@@ -124,8 +126,11 @@ TEST_F(SchedulerForm, OkDeletesThenCreatesTheTaskAndSavesTheScheduleAndTheCube) 
         EXPECT_GT(r.timeoutMs, 0);
     }
     EXPECT_EQ(arguments(0), (QStringList{"/delete", "/tn", "Weekly_Sales", "/f"}));
+    // The task starts this very program (here the test's own executable), given the program folder it
+    // runs on, which is not its own.
     EXPECT_EQ(arguments(1), (QStringList{"/Create", "/SC", "WEEKLY", "/D", "MON,FRI", "/TN", "Weekly_Sales",
-                                         "/ST", "07:05", "/TR", '"' + cubePath + '"'}));
+                                         "/ST", "07:05", "/TR", '"' + cubePath + '"', "/PROGRAM",
+                                         QCoreApplication::applicationFilePath(), "/HOME", os::AppPath()}));
     // Row 13 keeps the blank; the days are the boxes' values.
     QStringList rows;
     for (int r = Campos::FilaTareaNombre; r <= Campos::FilasTareaDias + 6; ++r)
@@ -216,15 +221,17 @@ TEST_F(SchedulerForm, OkRefusesWhatTheSchedulerCannotTakeBeforeRunningAnything) 
 }
 
 TEST_F(SchedulerForm, ACubePathATaskCannotCarryIsRefused) {
-    for (const QString& path : {home.path("say \"hi\".cub"), home.path("two\nlines.cub")}) {
+    for (const QString& path : {home.path("say \"hi\".cub"), home.path("two\nlines.cub"),
+                                home.path("tab\t.cub"), home.path("ends in\\")}) {
         SCOPED_TRACE(path.toStdString());
         cube->PathOpenCube = path;
         prompts->prompts.clear();
         EXPECT_FALSE(schedule(mondayThenOk));
         EXPECT_TRUE(runner.requests.isEmpty());
         EXPECT_EQ(prompts->texts(),
-                  QStringList{"The cube's path holds a double quote or a line break, which a "
-                              "task cannot carry: save the cube under another name."});
+                  QStringList{"The cube's path holds a double quote, a line break or another control "
+                              "character, or ends in a backslash, which a task cannot carry: save the cube "
+                              "under another name."});
     }
 }
 

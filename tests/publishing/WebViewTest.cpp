@@ -106,41 +106,51 @@ TEST(WebView, SizeQuestionWithAPerson) {
     EXPECT_EQ(prompts->prompts[2].buttons, os::Buttons::Ok);
 }
 
-TEST(WebView, SizeQuestionUnattendedAsksNobody) {
-    os::ScopedPrompter prompts;
-    struct Case {
-        qint64 cells;
-        bool goesOn;
-        std::string err;
-    } cases[] = {
-        {20000, true, ""},
-        {20001, true, "Upload: 20001 cells are more than 20000: the upload goes on.\n"},
-        {60000, true, "Upload: 60000 cells are more than 20000: the upload goes on.\n"},
-        {60001, false, "Upload: 60001 cells are more than 60000: the upload is cancelled.\n"},
-    };
-    for (const Case& c : cases) {
+// A cube closing by itself asks nothing: a large upload goes on, one too large is cancelled with its
+// message, which an unattended run counts as its failure.
+TEST(WebView, SizeQuestionAsksNobodyWhenTheCubeClosesByItself) {
+    for (bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "unattended run" : "auto-close");
+        os::ScopedPrompter prompts;
+        os::setUnattended(unattended, 0);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(ConfirmCells(c.cells, true), c.goesOn) << c.cells;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_TRUE(ConfirmCells(20000, true));
+        EXPECT_TRUE(ConfirmCells(20001, true));
+        EXPECT_TRUE(ConfirmCells(60000, true));
+        if (unattended) {
+            EXPECT_FALSE(os::unattendedFailed());
+        }
+        EXPECT_FALSE(ConfirmCells(60001, true));
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (unattended) {
+            EXPECT_TRUE(os::unattendedFailed());
+        }
+        os::setUnattended(false);
+        EXPECT_EQ(prompts->texts(),
+                  QStringList{"You are trying to upload 60001 cells. This operation will be canceled. "});
+        EXPECT_EQ(err, unattended
+                           ? "Filter you information and reduce your results: You are trying to upload "
+                             "60001 cells. This operation will be canceled.\n"
+                           : "");
     }
-    EXPECT_TRUE(prompts->prompts.isEmpty());
 }
 
+// A size that is not accepted, "0" among them, keeps the one in force (an earlier publishing's).
 TEST(WebView, FontPixels) {
     struct Case {
         const char *typed, *kept, *published;
     } cases[] = {
         {"20", "20", "20"},    {"1", "1", "1"},
         {"200", "200", "200"}, {" 12 ", "12", "12"},
-        {"201", "0", "15"},    {"0", "0", "15"},
-        {"", "0", "15"},       {"abc", "0", "15"},
-        {"-5", "0", "15"},     {"+5", "0", "15"},
-        {"1.5", "0", "15"},    {"1e2", "0", "15"},
-        {"0x10", "0", "15"},   {"99999999999", "0", "15"},
+        {"201", "0", "17"},    {"0", "0", "17"},
+        {"", "0", "17"},       {"abc", "0", "17"},
+        {"-5", "0", "17"},     {"+5", "0", "17"},
+        {"1.5", "0", "17"},    {"1e2", "0", "17"},
+        {"0x10", "0", "17"},   {"99999999999", "0", "17"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ValidFontPixels(c.typed), c.kept) << c.typed;
-        EXPECT_EQ(PublishingFontPixels(c.typed), c.published) << c.typed;
+        EXPECT_EQ(PublishingFontPixels(c.typed, "17"), c.published) << c.typed;
     }
 }
 

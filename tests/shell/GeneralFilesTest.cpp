@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,16 +31,27 @@ TEST(GeneralFiles, BorrarArchivoDeletesFilesAndPatternsQuietly) {
     EXPECT_TRUE(p->prompts.isEmpty());
 }
 
-TEST(GeneralFiles, BorrarGraficosTemporalesClearsChartPagesAndData) {
+// Working folders are the user's own, one per request; each goes by itself or with the process's
+// sweep, and the sweep leaves the shared program folder alone.
+TEST(GeneralFiles, WorkFoldersArePrivateAndTheSweepTakesOnlyThisProcesssOwn) {
     bd::test::TempHome home(false);
-    writeFile(home.path("Charts/Data.xml"), "x");
-    writeFile(home.path("Charts/chart.swf"), "x");
-    General::BorrarGraficosTemporales(); // no html present: the xml goes all the same
-    EXPECT_FALSE(QFile::exists(home.path("Charts/Data.xml")));
-    writeFile(home.path("Charts/Chart.html"), "x");
+    writeFile(home.path("Charts/Data.xml"), "another process's");
+    const QString a = General::NewWorkFolder(), b = General::NewWorkFolder();
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.startsWith(QDir::tempPath() + '/'));
+    EXPECT_EQ(QFileInfo(a).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    writeFile(a + "/Charts/Data.xml", "x");
+    writeFile(b + "/data.html", "x");
+    General::RemoveWorkFolder(a);
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_TRUE(QFileInfo::exists(b + "/data.html"));
+    General::RemoveWorkFolder(home.home()); // not one of ours
     General::BorrarGraficosTemporales();
-    EXPECT_FALSE(QFile::exists(home.path("Charts/Chart.html")));
-    EXPECT_TRUE(QFile::exists(home.path("Charts/chart.swf")));
+    EXPECT_FALSE(QFileInfo::exists(b));
+    EXPECT_TRUE(QFile::exists(home.path("Charts/Data.xml")));
 }
 
 TEST(GeneralFiles, ExisteArchivoFindsNormalFilesOnly) {

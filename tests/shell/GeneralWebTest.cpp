@@ -103,37 +103,37 @@ TEST(Upload, AddressValuesArePercentEncodedAndTheCommandLineReads) {
     EXPECT_EQ(General::UploadAddress("1000_2026115_3", 123456789, "Sales & Co=1 --config ñ"),
               "http://views.test/post_dump.php?vIdexportCube=1000_2026115_3&hd=123456789"
               "&cube=Sales%20%26%20Co%3D1%20--config%20%C3%B1");
-    EXPECT_EQ(General::UploadCommandLine("http://views.test/post_dump.php?x=1", "my file.html"),
-              "curl \"http://views.test/post_dump.php?x=1\" -F myfile=@\"" + os::AppPath() +
-                  "/my file.html\"");
+    EXPECT_EQ(General::UploadCommandLine("http://views.test/post_dump.php?x=1", "/tmp/w/my file.html"),
+              "curl \"http://views.test/post_dump.php?x=1\" -F myfile=@\"/tmp/w/my file.html\"");
 }
 
 // curl's arguments one by one: the address after --url and the file as a quoted -F word, so no text
-// of a cube or a file name can become an option or a form parameter.
-TEST(Upload, CurlGetsItsArgumentsOneByOne) {
-    test::TempHome home(false);
+// of a cube or a file name can become an option or a form parameter. An upload is bounded by its
+// connection and by nothing moving, not by its total time.
+TEST(Upload, CurlGetsItsArgumentsOneByOneAndItsLimits) {
     os::RecordingProcessRunner rec;
     os::setProcessRunner(&rec);
-    EXPECT_TRUE(General::SubirArchivo("-K/etc/passwd", "a \"b\";type=x\\.html"));
+    EXPECT_TRUE(General::SubirArchivo("-K/etc/passwd", "/w/a \"b\";type=x\\.html"));
     rec.handler = [](const os::ProcessRequest&) {
         os::ProcessResult r;
-        r.started = true;
-        r.timedOut = true;
+        r.started = r.finished = true;
+        r.exitCode = 28;
+        r.standardError = "curl: (28) Operation too slow. Less than 1 bytes/sec transferred the last 60 "
+                          "seconds\n";
         return r;
     };
     QString error;
-    EXPECT_FALSE(General::SubirArchivo("http://x/", "f.html", &error));
+    EXPECT_FALSE(General::SubirArchivo("http://x/", "/w/f.html", &error));
     os::setProcessRunner(nullptr);
     ASSERT_EQ(rec.requests.size(), 2);
     EXPECT_TRUE(rec.requests[0].program.endsWith("/curl"));
     EXPECT_EQ(rec.requests[0].arguments,
-              QStringList({"-q", "--silent", "--show-error", "--fail", "--max-time", "300", "--url",
-                           "-K/etc/passwd", "-F",
-                           "myfile=@\"" + os::AppPath() + "/a \\\"b\\\";type=x\\\\.html\""}));
-    EXPECT_EQ(rec.requests[0].timeoutMs,
-              (General::kUploadTimeoutSeconds + General::kUploadGraceSeconds) * 1000);
-    EXPECT_EQ(error, "The upload did not finish within 300 seconds. (curl \"http://x/\" -F myfile=@\"" +
-                         os::AppPath() + "/f.html\")");
+              QStringList({"-q", "--silent", "--show-error", "--fail", "--connect-timeout", "30",
+                           "--speed-limit", "1", "--speed-time", "60", "--url", "-K/etc/passwd", "-F",
+                           "myfile=@\"/w/a \\\"b\\\";type=x\\\\.html\""}));
+    EXPECT_EQ(rec.requests[0].timeoutMs, 0);
+    EXPECT_EQ(error, "The upload failed: curl: (28) Operation too slow. Less than 1 bytes/sec transferred "
+                     "the last 60 seconds (curl \"http://x/\" -F myfile=@\"/w/f.html\")");
 }
 
 TEST(Upload, RealCurlPostsTheFileAsMyfileAndFailsOnAnErrorAnswer) {
@@ -147,7 +147,7 @@ TEST(Upload, RealCurlPostsTheFileAsMyfileAndFailsOnAnErrorAnswer) {
     os::SaveSetting("OE", "Web", "ViewsBase", server.base() + "/views/");
     const QString address = General::UploadAddress("1000_1_2", 42, "Sales & Co");
     QString error;
-    ASSERT_TRUE(General::SubirArchivo(address, name, &error)) << error.toStdString();
+    ASSERT_TRUE(General::SubirArchivo(address, home.path(name), &error)) << error.toStdString();
     ASSERT_EQ(server.requests.size(), 1);
     const HttpRequest& r = server.requests[0];
     EXPECT_EQ(r.method, "POST");
@@ -162,11 +162,11 @@ TEST(Upload, RealCurlPostsTheFileAsMyfileAndFailsOnAnErrorAnswer) {
     EXPECT_EQ(parts[0].data, content);
 
     status = 500;
-    EXPECT_FALSE(General::SubirArchivo(address, name, &error));
+    EXPECT_FALSE(General::SubirArchivo(address, home.path(name), &error));
     EXPECT_TRUE(error.startsWith("The upload failed: curl: (22) The requested URL returned error: 500"))
         << error.toStdString();
-    EXPECT_TRUE(error.endsWith(General::UploadCommandLine(address, name) + ")"));
-    EXPECT_FALSE(General::SubirArchivo(address, "missing.html", &error));
+    EXPECT_TRUE(error.endsWith(General::UploadCommandLine(address, home.path(name)) + ")"));
+    EXPECT_FALSE(General::SubirArchivo(address, home.path("missing.html"), &error));
 }
 
 TEST(WaitForProgram, EndsAProgramPastItsLimit) {

@@ -1,17 +1,21 @@
 // Start-up of the program: registration, the first cube, the start window and its buttons.
 #include "common/TestSupport.h"
 #include "platform/os/Clock.h"
+#include "platform/os/DialogRunner.h"
 #include "platform/os/Process.h"
 #include "platform/os/Prompter.h"
 #include "platform/os/Registry.h"
 #include "platform/os/Settings.h"
 #include "shell/FrmMain.h"
 #include "shell/General.h"
+#include "shell/GeneralFiles.h"
 #include "shell/frmNavigator.h"
 #include "shell/frmSplash.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -218,17 +222,19 @@ TEST_F(StartupFixture, SplashShowsItsPictureAndLabelThenGetsReady) {
     EXPECT_FALSE(s.Timer1->isEnabled());
 }
 
-TEST_F(StartupFixture, ClosingTheStartWindowDeletesTheChartFiles) {
+// Another process's chart files in the shared program folder stay; this process's working folders go.
+TEST_F(StartupFixture, ClosingTheStartWindowRemovesOnlyThisProcesssWorkingFiles) {
     test::writeFile(home.path("Charts/Chart.html"), "x");
     test::writeFile(home.path("Charts/Data.xml"), "x");
-    test::writeFile(home.path("Charts/keep.swf"), "x");
+    const QString mine = General::NewWorkFolder();
+    test::writeFile(mine + "/Charts/Data.xml", "x");
     StartWindow w(launcher);
     w.show();
     w.close();
     EXPECT_EQ(launcher.quits, 1);
-    EXPECT_FALSE(QFile::exists(home.path("Charts/Chart.html")));
-    EXPECT_FALSE(QFile::exists(home.path("Charts/Data.xml")));
-    EXPECT_TRUE(QFile::exists(home.path("Charts/keep.swf")));
+    EXPECT_TRUE(QFile::exists(home.path("Charts/Chart.html")));
+    EXPECT_TRUE(QFile::exists(home.path("Charts/Data.xml")));
+    EXPECT_FALSE(QFileInfo::exists(mine));
 }
 
 TEST(WaitWindow, ShowsOnlyAfterASecond) {
@@ -270,4 +276,30 @@ TEST_F(StartupFixture, CtrlOOpensACubeAndOpenLastFollowsTheRecordedCube) {
     w.hide();
     w.Terminar();
     EXPECT_TRUE(w.lblOpenLast->isVisible());
+}
+
+// Return (or Enter) on a focused button of the start window presses it, as Space does.
+TEST_F(StartupFixture, ReturnPressesTheFocusedButtonAsSpaceDoes) {
+    StartWindow w(launcher);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QStringList dialogs;
+    os::ScopedDialogHandler runner([&](QDialog* d) {
+        dialogs << d->metaObject()->className();
+        return int(QDialog::Rejected);
+    });
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        opened.clear();
+        dialogs.clear();
+        for (QPushButton* b : {w.cmdNuevoCubo, w.cmdAbrirCubo, w.cmdAbrirEjemplo}) {
+            b->setFocus();
+            QTest::keyClick(b, key);
+        }
+        EXPECT_EQ(dialogs, QStringList({"FrmNewCube"}));
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_TRUE(opened[0].Abrir);
+        EXPECT_TRUE(opened[1].CuboEjemplo);
+    }
 }

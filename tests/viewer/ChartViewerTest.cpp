@@ -126,7 +126,7 @@ struct ChartWindow {
         v.show();
         v.AcomodarPantalla();
     }
-    QByteArray dataPage() const { return test::readFile(home.path("Charts/Data.xml")); }
+    QByteArray dataPage() const { return test::readFile(v.workFile("Charts/Data.xml")); }
     Tool* tool(const QString& measure) const {
         for (Tool* t : v.ABGraph->tools())
             if (t->identifier() == measure) return t;
@@ -164,7 +164,7 @@ TEST(ChartViewer, DataFileAndPageFromThePivot) {
     EXPECT_TRUE(f.v.frameCover->isHidden());
 
     const QString w = QString::number(f.v.CHA->width() - 45), h = QString::number(f.v.CHA->height() - 35);
-    const QString data = f.home.path("Charts/Data.xml");
+    const QString data = f.v.workFile("Charts/Data.xml");
     const QString page = QStringList{"<html>",
                                      "<head>",
                                      "<title>Sales</title>",
@@ -192,8 +192,8 @@ TEST(ChartViewer, DataFileAndPageFromThePivot) {
                                      "</html>",
                                      ""}
                              .join("\r\n");
-    EXPECT_EQ(test::readFile(f.home.path("Charts/Chart.html")), page.toUtf8());
-    EXPECT_EQ(f.v.sPaginaGrafico, f.home.path("Charts/Chart.html"));
+    EXPECT_EQ(test::readFile(f.v.workFile("Charts/Chart.html")), page.toUtf8());
+    EXPECT_EQ(f.v.sPaginaGrafico, f.v.workFile("Charts/Chart.html"));
     ASSERT_TRUE(f.v.CHA->isChart());
     EXPECT_EQ(f.v.CHA->chartModel().categories, (QStringList{"Nunez", "OBrien", "Smith"}));
 }
@@ -231,7 +231,7 @@ TEST(ChartViewer, MultiSeriesBodyFromOneRowAndOneColumnField) {
                                 "</dataset>\r\n"
                                 "\r\n</chart>\r\n";
     EXPECT_EQ(f.dataPage(), expected);
-    EXPECT_TRUE(test::readFile(f.home.path("Charts/Chart.html")).contains("value=\"MSColumn3D.swf\""));
+    EXPECT_TRUE(test::readFile(f.v.workFile("Charts/Chart.html")).contains("value=\"MSColumn3D.swf\""));
 
     // Pies have no multi-series form: one value per customer and year.
     f.c.spCal->setText(Campos::ColTipoGrafico, 1, "Pie 2D");
@@ -245,7 +245,7 @@ TEST(ChartViewer, ShownOnlyWhileTool80IsUnchecked) {
     ChartWindow f;
     f.v.SetToolChecked(Cubo::ToolNoChart, true);
     f.v.Graph("Amount");
-    EXPECT_FALSE(QFile::exists(f.home.path("Charts/Data.xml")));
+    EXPECT_FALSE(QFile::exists(f.v.workFile("Charts/Data.xml")));
     EXPECT_FALSE(f.v.bGraficoDibujado);
 
     // With no measure at all the chart is switched off.
@@ -254,7 +254,7 @@ TEST(ChartViewer, ShownOnlyWhileTool80IsUnchecked) {
     f.c.spCal->setText(Campos::ColMedida, 2, "");
     f.v.Graph(QString());
     EXPECT_TRUE(f.v.ToolChecked(Cubo::ToolNoChart));
-    EXPECT_FALSE(QFile::exists(f.home.path("Charts/Data.xml")));
+    EXPECT_FALSE(QFile::exists(f.v.workFile("Charts/Data.xml")));
 }
 
 TEST(ChartViewer, ToolClicksBeforeAndAfterTheFirstPage) {
@@ -266,7 +266,7 @@ TEST(ChartViewer, ToolClicksBeforeAndAfterTheFirstPage) {
 
     // No chart page yet: the click does nothing.
     EXPECT_TRUE(f.v.ABGraph->clickTool(units));
-    EXPECT_FALSE(QFile::exists(f.home.path("Charts/Data.xml")));
+    EXPECT_FALSE(QFile::exists(f.v.workFile("Charts/Data.xml")));
     EXPECT_EQ(f.checkedTools(), QStringList{"Amount"});
     EXPECT_TRUE(f.v.AB->isEnabled());
 
@@ -298,8 +298,8 @@ TEST(ChartViewer, AFailedRedrawLeavesTheToolUnchecked) {
     f.v.Graph(QString());
     f.esperarCarga();
     // Charts/ becomes a plain file, so neither chart file can be written.
-    QDir(f.home.path("Charts")).removeRecursively();
-    test::writeFile(f.home.path("Charts"), "");
+    QDir(f.v.workFile("Charts")).removeRecursively();
+    test::writeFile(f.v.workFile("Charts"), "");
     os::ScopedPrompter prompts;
     f.v.ABGraph->clickTool(f.tool("Unit Count"));
     ASSERT_EQ(prompts->prompts.size(), 1);
@@ -310,7 +310,7 @@ TEST(ChartViewer, AFailedRedrawLeavesTheToolUnchecked) {
     EXPECT_TRUE(f.v.bGraficoListo);
 
     // The next draw that succeeds shows the chart again, without waiting for a resize.
-    QFile::remove(f.home.path("Charts"));
+    QFile::remove(f.v.workFile("Charts"));
     f.v.TimerWait_Timer();
     f.v.ABGraph->clickTool(f.tool("Unit Count"));
     EXPECT_TRUE(f.v.bGraficoDibujado);
@@ -540,9 +540,9 @@ TEST(ChartViewer, NoneForTheFirstRowStaysNone) {
 
     // Every measure set to "None": nothing is charted and the chart stays covered.
     f.c.spCal->setText(Campos::ColTipoGrafico, 2, "None");
-    QFile::remove(f.home.path("Charts/Data.xml"));
+    QFile::remove(f.v.workFile("Charts/Data.xml"));
     f.v.Graph(QString());
-    EXPECT_FALSE(QFile::exists(f.home.path("Charts/Data.xml")));
+    EXPECT_FALSE(QFile::exists(f.v.workFile("Charts/Data.xml")));
     EXPECT_FALSE(f.v.frameCover->isHidden());
 }
 

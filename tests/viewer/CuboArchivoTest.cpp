@@ -1,6 +1,7 @@
 // The cube file: a full round trip, export ids, saves that fail, damaged archives and passwords.
 #include "common/TestSupport.h"
 #include "designer/frmPassword.h"
+#include "platform/browser/PageView.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Clock.h"
 #include "platform/os/DialogRunner.h"
@@ -13,10 +14,14 @@
 #include "viewer/ViewerTestSupport.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -218,7 +223,7 @@ TEST_F(CubeFile, ExportIdOnFirstSaveKeptByPlainSaveRenewedBySaveAs) {
     dialogs.answers << home.path("b.cub");
     ASSERT_TRUE(w.v->Guardar(true, true));
     ASSERT_EQ(dialogs.requests.size(), 2);
-    EXPECT_EQ(dialogs.requests[1].fileName, home.path("a.cub")) << "the dialog keeps its last name";
+    EXPECT_EQ(dialogs.requests[1].fileName, "Sales.cub") << "the cube's name, not the last file's";
     EXPECT_NE(w.cube->IdExportCube, first);
     EXPECT_EQ(w.cube->PathOpenCube, home.path("b.cub"));
     EXPECT_EQ(last(), home.path("b.cub"));
@@ -230,6 +235,57 @@ TEST_F(CubeFile, ExportIdOnFirstSaveKeptByPlainSaveRenewedBySaveAs) {
     EXPECT_TRUE(w.v->Salvar);
     EXPECT_EQ(w.cube->IdExportCube, before);
     EXPECT_TRUE(prompts->prompts.isEmpty());
+}
+
+// Save As starts in the open cube's folder with the cube's name; a new cube, and one in the program
+// folder such as the example, start in the user's documents folder (the home folder without one).
+TEST_F(CubeFile, SaveAsStartsInTheCubesFolderOrTheDocumentsWithTheCubesName) {
+    QTemporaryDir user;
+    ASSERT_TRUE(user.isValid());
+    struct Env {
+        QByteArray home = qgetenv("HOME"), xdg = qgetenv("XDG_CONFIG_HOME");
+        ~Env() {
+            qputenv("HOME", home);
+            qputenv("XDG_CONFIG_HOME", xdg);
+        }
+    } restore;
+    qputenv("HOME", user.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (user.path() + "/.config").toLocal8Bit());
+    const QString documents = user.path() + "/Documents";
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString cubes = home.path("cubes");
+    ASSERT_TRUE(QDir().mkpath(cubes));
+
+    LinkedViewer w;
+    QString error;
+    ASSERT_TRUE(test::FillExampleCube(w, &error)) << error.toStdString();
+    w.c->txtIdCubo->setText("Sales 2024/25");
+    dialogs.answers << cubes + "/first.cub" << cubes + "/second.cub";
+    ASSERT_TRUE(w.v->Guardar(true, false)); // a new cube
+    ASSERT_TRUE(w.v->Guardar(true, true));  // Save As of the cube saved in cubes
+    ASSERT_EQ(dialogs.requests.size(), 2);
+    EXPECT_EQ(dialogs.requests[0].initialDir, documents);
+    EXPECT_EQ(dialogs.requests[0].fileName, "Sales 2024_25.cub");
+    EXPECT_EQ(dialogs.requests[1].initialDir, cubes);
+    EXPECT_EQ(dialogs.requests[1].fileName, "Sales 2024_25.cub");
+
+    // The example, opened from the program folder and renamed, starts in the documents folder.
+    LinkedViewer example;
+    example.cube->isExample = true;
+    ASSERT_TRUE(example.v->Abrir(os::AppPath() + "/Example.cub"));
+    example.c->txtIdCubo->setText("Regional sales");
+    EXPECT_FALSE(example.v->Guardar(true, true)); // cancelled
+    ASSERT_EQ(dialogs.requests.size(), 3);
+    EXPECT_EQ(dialogs.requests[2].initialDir, documents);
+    EXPECT_EQ(dialogs.requests[2].fileName, "Regional sales.cub");
+
+    // Without a documents folder: the home folder; a name of blanks: the default one.
+    ASSERT_TRUE(QDir(documents).removeRecursively());
+    example.c->txtIdCubo->setText("  ");
+    EXPECT_FALSE(example.v->Guardar(true, true));
+    ASSERT_EQ(dialogs.requests.size(), 4);
+    EXPECT_EQ(dialogs.requests[3].initialDir, user.path());
+    EXPECT_EQ(dialogs.requests[3].fileName, "Cube.cub");
 }
 
 TEST_F(CubeFile, SaveWithDataFollowsTheCheckBoxUnlessItIsUndecided) {
@@ -478,6 +534,8 @@ TEST_F(CubeFile, CancelledOpenDialogChangesNothing) {
     LinkedViewer w;
     ASSERT_TRUE(w.v->Abrir(path));
     w.v->show();
+    w.v->Graph(QString());
+    ASSERT_TRUE(w.v->frameCover->isHidden()) << "the chart is drawn";
     const QList<QByteArray> before = grids(w);
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(w.v->Abrir());
@@ -485,8 +543,21 @@ TEST_F(CubeFile, CancelledOpenDialogChangesNothing) {
         EXPECT_TRUE(w.v->isVisible());
         EXPECT_EQ(grids(w), before);
         EXPECT_EQ(w.cube->PathOpenCube, path);
+        EXPECT_TRUE(w.v->frameCover->isHidden()) << "the chart shows again without a click";
     }
     EXPECT_TRUE(prompts->prompts.isEmpty());
+    // A file that cannot be read leaves the shown cube and its chart as they were too.
+    const QString bad = home.path("bad.cub");
+    ASSERT_TRUE(test::writeFile(bad, "not a cube"));
+    EXPECT_FALSE(w.v->Abrir(bad));
+    ASSERT_EQ(prompts->prompts.size(), 1);
+    EXPECT_EQ(prompts->prompts[0].title, "Error opening file");
+    EXPECT_EQ(grids(w), before);
+    EXPECT_TRUE(w.v->frameCover->isHidden());
+    // A chart covered before the open (never drawn) stays covered.
+    w.v->OcultarChart(false);
+    EXPECT_FALSE(w.v->Abrir());
+    EXPECT_FALSE(w.v->frameCover->isHidden());
 }
 
 TEST_F(CubeFile, SplitterRowsAreWholeTwipsAndReadWithEitherSeparator) {
@@ -650,18 +721,229 @@ TEST_F(CubeFile, BoundedOpenChild) {
         if (line.startsWith("VmSize:")) vmKb = line.mid(7).trimmed().split(' ')[0].toLongLong();
     ASSERT_GT(vmKb, 0);
     const rlim_t room = rlim_t(qEnvironmentVariable("BD_BOUNDED_OPEN_ROOM_MB").toLongLong()) << 20;
+    const QString expect = qEnvironmentVariable("BD_BOUNDED_OPEN_EXPECT");
+    // A viewer on screen draws its chart as it opens a cube.
+    if (expect == "charted") {
+        w.v->resize(1200, 800);
+        w.v->show();
+        QApplication::processEvents();
+    }
     const struct rlimit limit { rlim_t(vmKb) * 1024 + room, rlim_t(vmKb) * 1024 + room };
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
     const bool opened = w.v->Abrir(cube);
-    if (qEnvironmentVariable("BD_BOUNDED_OPEN_EXPECT") == "open") {
+    if (expect == "open") {
         ASSERT_TRUE(opened) << prompts->texts().join("/").toStdString();
         EXPECT_EQ(w.c->txtDescripcion->toPlainText().size(), 64 * 1024);
+    } else if (expect == "charted") {
+        ASSERT_TRUE(opened) << prompts->texts().join("/").toStdString();
+        for (int i = 0; i < 3; ++i)
+            QApplication::sendPostedEvents(), QApplication::processEvents();
+        EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join("/").toStdString();
+        ASSERT_TRUE(w.v->CHA->isChart()) << w.v->CHA->errorString().toStdString();
+        const QStringList shown = test::sceneTexts(w.v->CHA->chartView()->scene());
+        EXPECT_FALSE(shown.isEmpty());
+        for (const QString& t : shown)
+            EXPECT_LE(t.size(), browser::kMaxChartTextChars + 2) << t.left(40).toStdString();
+        EXPECT_FALSE(w.v->grab().isNull()); // the pivot and the chart painted
     } else {
         EXPECT_FALSE(opened);
         ASSERT_EQ(prompts->prompts.size(), 1);
         EXPECT_EQ(prompts->prompts[0].title, "Error opening file");
-        EXPECT_TRUE(prompts->prompts[0].text.contains("too large")) << prompts->prompts[0].text.toStdString();
+        const QString reason = expect.startsWith("refused:") ? expect.mid(8) : QString("too large");
+        EXPECT_TRUE(prompts->prompts[0].text.contains(reason)) << prompts->prompts[0].text.toStdString();
     }
+}
+
+namespace {
+
+// Opens each cube in a child process under a limit on its address space (room above what the
+// process holds when it starts), expecting the outcome named (see BoundedOpenChild).
+void openBounded(const QList<QPair<QString, QString>>& cases, const char* roomMb) {
+    for (const auto& [cube, expect] : cases) {
+        SCOPED_TRACE(expect.toStdString() + " " + QFileInfo(cube).fileName().toStdString());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("BD_BOUNDED_OPEN_CUBE", cube);
+        env.insert("BD_BOUNDED_OPEN_EXPECT", expect);
+        env.insert("BD_BOUNDED_OPEN_ROOM_MB", roomMb);
+        env.insert("MALLOC_ARENA_MAX", "2");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CubeFile.BoundedOpenChild"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    }
+}
+
+// A cube whose layout member is header, then count zero bytes, compressed as it is written (never
+// held whole), beside the grids of another cube.
+bool writeInflatingCube(const QString& path, const QByteArray& header, quint64 zeros,
+                        const QList<QPair<QString, QByteArray>>& grids) {
+    struct Source {
+        QByteArray header;
+        quint64 size = 0, at = 0;
+    } src{header, quint64(header.size()) + zeros, 0};
+    auto read = [](void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) -> zip_int64_t {
+        auto* s = static_cast<Source*>(state);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            s->at = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const quint64 n = std::min<quint64>(len, s->size - s->at);
+            auto* out = static_cast<char*>(data);
+            std::memset(out, 0, n);
+            if (s->at < quint64(s->header.size()))
+                std::memcpy(out, s->header.constData() + s->at,
+                            std::min<quint64>(n, quint64(s->header.size()) - s->at));
+            s->at += n;
+            return zip_int64_t(n);
+        }
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = s->size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, -1);
+        default:
+            return 0;
+        }
+    };
+    QFile::remove(path);
+    int err = 0;
+    zip_t* z = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) return false;
+    zip_source_t* lazy = zip_source_function(z, read, &src);
+    const zip_int64_t index = zip_file_add(z, "temp.cub", lazy, 0);
+    if (index < 0 || zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0) return false;
+    for (const auto& g : grids)
+        zip_file_add(z, g.first.toUtf8().constData(),
+                     zip_source_buffer(z, g.second.constData(), zip_uint64_t(g.second.size()), 0), 0);
+    return zip_close(z) == 0;
+}
+
+template <class T> void append(QByteArray& b, T v) {
+    b.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// The layout member's start for a coded result of one column: the container header, a layout, the
+// result's header and the column's; zeros then make up its name-less payload.
+QByteArray codedColumnHeader(quint8 kind, quint64 rows, quint64 dictCount, quint64 payload) {
+    const QByteArray json = R"({"format":"brintova-pivot-layout","version":1,"mode":3,"fields":[]})";
+    QByteArray b("BDLAYOUT");
+    append<quint32>(b, 1);
+    append<quint32>(b, 0);
+    append<quint64>(b, quint64(json.size()));
+    b += json;
+    b += "BDCOLUMN";
+    append<quint32>(b, 1);
+    append<quint32>(b, 1);
+    append<quint64>(b, rows);
+    append<quint64>(b, 32 + 48 + payload);
+    append<quint32>(b, 0);   // name bytes
+    append<qint32>(b, 3);    // type number
+    append<quint8>(b, kind); // kind
+    append<quint8>(b, 1);    // offsets
+    append<quint8>(b, 1);    // one byte a row
+    append<quint8>(b, 0);    // no NULLs
+    append<quint32>(b, 0);   //
+    append<qint64>(b, 0);    // base
+    append<quint64>(b, dictCount);
+    append<quint64>(b, 0);       // dictionary bytes
+    append<quint64>(b, payload); //
+    return b;
+}
+
+} // namespace
+
+// Long values and crafted data, each opened by a viewer on screen in a child process allowed 1 GiB
+// more than it starts with: a number format of 200,000 characters in the measure grid or of
+// 100,000 decimals in the layout is refused where it is read; a text member of 100,000 characters,
+// and every text and caption of a megabyte, open and chart; data that would decode to gigabytes
+// (an integer column of 7.2 GB, a dictionary of 6.4 GB, each in a cube of about a megabyte) is
+// refused before it is allocated.
+TEST_F(CubeFile, LongValuesAndDataDecodingToGigabytesHoldBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a limit on the address space does not fit a sanitizer's shadow memory";
+#endif
+    const QString good = home.path("good.cub");
+    QList<QPair<QString, QString>> cases;
+    auto saveWith = [&](const QString& name, const std::function<void(LinkedViewer&)>& change) {
+        LinkedViewer w;
+        QString error;
+        ASSERT_TRUE(test::FillExampleCube(w, &error)) << error.toStdString();
+        change(w);
+        dialogs.answers << home.path(name);
+        ASSERT_TRUE(w.v->Guardar(true, true)) << prompts->texts().join("/").toStdString();
+    };
+    saveWith("good.cub", [](LinkedViewer&) {});
+    const auto members = membersOf(good);
+
+    // A number format of 200,000 characters in the measure grid.
+    {
+        bd::grid::Grid cal;
+        ASSERT_TRUE(cal.loadFromBytes(members[1].second));
+        cal.setCellTag(Campos::TagFormato, 1, QString(200000, '#'));
+        auto crafted = members;
+        crafted[1].second = cal.saveToBytes();
+        ASSERT_TRUE(writeZip(home.path("grid-format.cub"), crafted));
+        cases << qMakePair(home.path("grid-format.cub"),
+                           QString("refused:The member temp.spCal cannot be opened: the number format of its "
+                                   "row 1 is longer than 255 characters."));
+    }
+    // "0." and 100,000 zeros as the layout's format of the measure.
+    saveWith("layout-format.cub", [](LinkedViewer& w) {
+        w.v->DC->fields().item("Amount")->setNumberFormat("0." + QString(100000, '0'));
+    });
+    cases << qMakePair(home.path("layout-format.cub"),
+                       QString("refused:the number format of the field \"Amount\" is longer than 255"));
+    // Texts: one member of 100,000 characters; then every member, caption and title of a megabyte.
+    auto withTexts = [](LinkedViewer& w, bool all) {
+        auto data = std::make_shared<db::ColumnarResult>(*w.v->DC->data());
+        for (db::ColumnData& c : data->columns) {
+            if (c.kind != db::ColumnKind::Text || c.dict.empty()) continue;
+            if (!all) {
+                if (c.name == "Region") c.dict[0] = std::string(100000, 'R');
+                continue;
+            }
+            for (size_t i = 0; i < c.dict.size(); ++i)
+                c.dict[i] = std::to_string(i) + std::string(1 << 20, c.name[0]);
+        }
+        w.v->DC->setData(std::shared_ptr<const db::ColumnarResult>(data));
+        if (!all) return;
+        const QString mb(1 << 20, 'c');
+        for (int col :
+             {Campos::ColTituloGrafico, Campos::ColSubtituloGrafico, Campos::ColEjeX, Campos::ColEjeY})
+            w.c->spCal->setText(col, 1, mb);
+        w.c->spCal->setText(Campos::ColMaxCaracteres, 1, "0");
+        General::EscribirCelda(*w.c->spCal, Campos::TagCaption, 1, mb);
+        for (bd::pivot::PivotField* f : w.v->DC->fields())
+            f->setCaption(mb + f->name());
+    };
+    saveWith("long-member.cub", [&](LinkedViewer& w) { withTexts(w, false); });
+    saveWith("long-texts.cub", [&](LinkedViewer& w) { withTexts(w, true); });
+    cases << qMakePair(home.path("long-member.cub"), QString("charted"))
+          << qMakePair(home.path("long-texts.cub"), QString("charted"));
+
+    // An integer column of 900 million rows in one byte each, and a dictionary of 200 million empty
+    // texts: 7.2 and 6.4 GB once decoded, about a megabyte each in the file.
+    const quint64 rows = 900'000'000, texts = 200'000'000;
+    ASSERT_TRUE(writeInflatingCube(home.path("integers.cub"), codedColumnHeader(0, rows, 0, rows), rows,
+                                   members.mid(1)));
+    ASSERT_TRUE(writeInflatingCube(home.path("dictionary.cub"), codedColumnHeader(3, 0, texts, 4 * texts),
+                                   4 * texts, members.mid(1)));
+    for (const char* name : {"integers.cub", "dictionary.cub"}) {
+        EXPECT_LT(QFileInfo(home.path(name)).size(), 2 << 20);
+        cases << qMakePair(home.path(name), QString("refused:The member \"temp.cub\" is too large."));
+    }
+    openBounded(cases, "1024");
 }
 
 TEST_F(CubeFile, OpeningAHostileCubeHoldsBoundedMemory) {
@@ -821,7 +1103,8 @@ TEST_F(CubeFile, SavedDataOpensWithTheSameCellsInEitherForm) {
         EXPECT_FALSE(w.v->Abrir(home.path("bad.cub")));
         ASSERT_EQ(prompts->prompts.size(), 1);
         EXPECT_EQ(prompts->prompts[0].title, "Error opening file");
-        EXPECT_EQ(prompts->prompts[0].text, "The member temp.cub is damaged: the stored data is damaged.");
+        EXPECT_EQ(prompts->prompts[0].text,
+                  "The member temp.cub cannot be opened: the stored data is damaged.");
         EXPECT_EQ(pivotCells(*w.v->DC), cells) << "the viewer keeps its cube";
         EXPECT_EQ(w.cube->PathOpenCube, older);
     }

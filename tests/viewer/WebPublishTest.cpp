@@ -141,7 +141,12 @@ struct Publishing : ::testing::Test {
                 if (p.filename == name) return p.data;
         return {};
     }
-    QStringList leftovers() const { return QDir(home.home()).entryList({"*.html", "*.jpg"}, QDir::Files); }
+    // The working files still there: the viewer's own, and none in the shared program folder.
+    QStringList leftovers() const {
+        QStringList out = QDir(v->workFolder()).entryList({"*.html", "*.jpg"}, QDir::Files);
+        out << QDir(home.home()).entryList({"*.html", "*.jpg"}, QDir::Files);
+        return out;
+    }
     QString viewPage() const { return views + w->cube->IdExportCube + "/view.html"; }
 };
 
@@ -236,16 +241,16 @@ TEST_F(Publishing, PostsPicturesThenViewThenDataOpensTheViewAndMails) {
     EXPECT_EQ(General::WaitWindow(), nullptr);
 }
 
-TEST_F(Publishing, ChartsHiddenNoPicturesAndTheDefaultFontWhenTheRowIsZero) {
+TEST_F(Publishing, ChartsHiddenNoPicturesAndTheSizeInForceWhenTheRowIsZero) {
     noCharts();
-    General::sTamFuenteHTML = "20"; // a size left by an earlier publishing
+    General::sTamFuenteHTML = "18"; // a size left by an earlier publishing
     c->spSave->setText(Campos::ColProperty, Campos::FilaPixelesFuente, "0");
     v->UpLoadToWeb();
     ASSERT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join('/').toStdString();
     EXPECT_EQ(subidos(), (QStringList{"view.html", "data.html"}));
-    EXPECT_EQ(subido("view.html").toStdString(), expectedView(views, QString(), 15).toStdString());
-    EXPECT_TRUE(subido("data.html").contains("font:normal 15px verdana"));
-    EXPECT_EQ(General::sTamFuenteHTML, "15");
+    EXPECT_EQ(subido("view.html").toStdString(), expectedView(views, QString(), 18).toStdString());
+    EXPECT_TRUE(subido("data.html").contains("font:normal 18px verdana"));
+    EXPECT_EQ(General::sTamFuenteHTML, "18");
     EXPECT_EQ(desktop.urls, QStringList{viewPage()});
 }
 
@@ -289,14 +294,14 @@ TEST_F(Publishing, AChartThatWasNotDrawnAddsNoPictureAndNoMenuCell) {
     // After the first picture the chart folder becomes a file: the second chart cannot be drawn.
     server.handler = [this](const HttpRequest&) {
         if (server.requests.size() == 1) {
-            QDir(home.path("Charts")).removeRecursively();
-            test::writeFile(home.path("Charts"), "not a folder");
+            QDir(v->workFile("Charts")).removeRecursively();
+            test::writeFile(v->workFile("Charts"), "not a folder");
         }
         return HttpResponse{200, "text/plain", "", false};
     };
     v->UpLoadToWeb();
     EXPECT_EQ(prompts->texts(), QStringList{"The chart files cannot be written in " +
-                                            QDir::toNativeSeparators(home.path("Charts")) + "."});
+                                            QDir::toNativeSeparators(v->workFile("Charts")) + "."});
     EXPECT_EQ(subidos(), (QStringList{"img1.jpg", "view.html", "data.html"}));
     EXPECT_EQ(subido("view.html").toStdString(),
               expectedView(views, celdaGrafico(1, "Amount"), 20).toStdString());
@@ -324,34 +329,67 @@ TEST_F(Publishing, SizeLimitsWithAPerson) {
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
-TEST_F(Publishing, SizeLimitsUnattendedAskNobody) {
+// A cube closing by itself asks nothing; what fails is still told, in a box while someone may see it.
+TEST_F(Publishing, SizeLimitsOfACubeClosingByItselfAskNobody) {
     noCharts();
     v->carradoAutomatico = true;
     dataPage(salesResult(20000)); // 60003 cells
-    testing::internal::CaptureStderr();
     v->UpLoadToWeb();
-    EXPECT_EQ(errores(), "Upload: 60003 cells are more than 60000: the upload is cancelled.\n");
+    EXPECT_EQ(prompts->texts(),
+              QStringList{"You are trying to upload 60003 cells. This operation will be canceled. "});
     EXPECT_TRUE(server.requests.isEmpty());
 
+    prompts->prompts.clear();
     dataPage(salesResult(10001)); // 30006 cells
-    testing::internal::CaptureStderr();
     v->UpLoadToWeb();
-    EXPECT_EQ(errores(), "Upload: 30006 cells are more than 20000: the upload goes on.\n");
     EXPECT_EQ(subidos(), (QStringList{"view.html", "data.html"}));
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join('/').toStdString();
     EXPECT_EQ(relay.mails.size(), 1);
 }
 
-TEST_F(Publishing, UnattendedFailuresGoToStandardError) {
+TEST_F(Publishing, AFailedUploadIsToldInABoxOrOnStandardErrorInAnUnattendedRun) {
     os::SaveSetting("OE", "Web", "ViewsBase", "http://127.0.0.1:1/views/");
     noCharts();
     v->carradoAutomatico = true;
+    v->UpLoadToWeb();
+    ASSERT_EQ(prompts->prompts.size(), 1);
+    EXPECT_EQ(prompts->prompts[0].title, "Upload error");
+
+    prompts->prompts.clear();
+    os::setUnattended(true, 0);
     testing::internal::CaptureStderr();
     v->UpLoadToWeb();
     const std::string err = errores();
+    const bool failed = os::unattendedFailed();
+    os::setUnattended(false);
     EXPECT_EQ(err.rfind("Upload error: The upload failed: curl: (7)", 0), 0u) << err;
-    EXPECT_TRUE(prompts->prompts.isEmpty());
+    EXPECT_TRUE(failed);
     EXPECT_TRUE(relay.mails.isEmpty());
+    EXPECT_TRUE(desktop.urls.isEmpty());
+}
+
+// Without a browser the user learns where the view is; an unattended run opens nothing.
+TEST_F(Publishing, WithoutABrowserTheViewsAddressIsTold) {
+    noCharts();
+    desktop.noProgram = true;
+    v->UpLoadToWeb();
+    EXPECT_EQ(desktop.urls, QStringList{viewPage()});
+    ASSERT_EQ(prompts->prompts.size(), 1);
+    EXPECT_EQ(prompts->prompts[0].title, "Web View");
+    EXPECT_TRUE(prompts->prompts[0].text.endsWith("Its address is:\n" + viewPage()))
+        << prompts->prompts[0].text.toStdString();
+    EXPECT_EQ(relay.mails.size(), 1); // the report-updated mail still goes
+
+    desktop.noProgram = false;
+    desktop.urls.clear();
+    prompts->prompts.clear();
+    os::setUnattended(true, 0);
+    v->UpLoadToWeb();
+    const bool failed = os::unattendedFailed();
+    os::setUnattended(false);
+    EXPECT_TRUE(desktop.urls.isEmpty());
+    EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join('/').toStdString();
+    EXPECT_FALSE(failed);
 }
 
 TEST_F(Publishing, AnUnsavedCubeWhoseSaveIsCancelledPublishesNothing) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
@@ -222,6 +223,13 @@ ChartKind KindOfChart(const QString& chartId) {
     return ChartKind::Column;
 }
 
+QString ChartText(const QString& s) {
+    if (s.size() <= kMaxChartTextChars) return s;
+    const qsizetype n =
+        s[kMaxChartTextChars - 1].isHighSurrogate() ? kMaxChartTextChars - 1 : kMaxChartTextChars;
+    return s.left(n);
+}
+
 QString FormatChartValue(double v, int decimals) {
     return QString::number(v, 'f', std::clamp(decimals, 0, 10));
 }
@@ -289,7 +297,15 @@ QString Title(const ChartModel& m) {
 }
 
 QString ValueText(double v, int decimals, const ValueFormatter& format) {
-    return format ? format(v) : FormatChartValue(v, decimals);
+    return ChartText(format ? format(v) : FormatChartValue(v, decimals));
+}
+
+// Whether the chart is laid out for drawing: a view not shown yet has no size of its own.
+bool LaidOut(const QChart* chart) {
+    const QList<QGraphicsView*> views = chart->scene() ? chart->scene()->views() : QList<QGraphicsView*>();
+    return std::any_of(views.begin(), views.end(), [](const QGraphicsView* v) {
+        return v->isVisible() || v->testAttribute(Qt::WA_DontShowOnScreen);
+    });
 }
 
 // The value axis: a label on each tick, in the measure's own format.
@@ -321,13 +337,8 @@ void FillValueAxis(QCategoryAxis* val, const ChartModel& m, double minV, double 
 // high enough to show it whole.
 void FitValueAxis(QChart* chart, QCategoryAxis* val, const ChartModel& m, double minV, double maxV,
                   const ValueFormatter& format, bool horizontal) {
-    // Only a chart laid out for drawing: a view not shown yet has no size of its own.
-    const QList<QGraphicsView*> views = chart->scene() ? chart->scene()->views() : QList<QGraphicsView*>();
-    const bool drawn = std::any_of(views.begin(), views.end(), [](const QGraphicsView* v) {
-        return v->isVisible() || v->testAttribute(Qt::WA_DontShowOnScreen);
-    });
     const QRectF plot = chart->plotArea();
-    if (!drawn || plot.isEmpty()) return;
+    if (!LaidOut(chart) || plot.isEmpty()) return;
     const QFontMetricsF labels(val->labelsFont());
     const double room = horizontal ? plot.width() : plot.height();
     double label = labels.height();
@@ -352,15 +363,96 @@ QCategoryAxis* ValueAxis(const ChartModel& m, double minV, double maxV, const Va
     return val;
 }
 
+// Qt Charts' spacing around an axis' labels and title, and the share of the chart's height (width)
+// that the axes below (beside) the plot may take.
+constexpr double kAxisLabelPadding = 4;
+constexpr double kAxisTitlePadding = 2;
+constexpr double kAxisShare = 0.4;
+// Below a vertical chart, more category labels than this are turned upright.
+constexpr int kMostFlatLabels = 8;
+// Room kept beyond the measured width of an elided label (Qt draws it as rich text, with margins).
+constexpr double kLabelSlack = 6;
+
+const char* const kCategoriesProperty = "bdCategories"; // the whole labels, in the axis' order
+const char* const kHorizontalProperty = "bdHorizontal";
+
+// The span the plot and the category axis share across the axis: from the plot's far edge to the
+// chart's inner edge on the axis' side (inside its margins, short of a legend there).
+double AxisSpan(const QChart* chart, bool horizontal) {
+    const QRectF plot = chart->plotArea();
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    if (chart->layout()) chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    QLegend* legend = chart->legend();
+    const bool legendThere = legend->isVisible() && legend->isAttachedToChart() &&
+                             legend->alignment() == (horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+    if (horizontal)
+        return plot.right() - left - chart->margins().left() - (legendThere ? legend->size().width() : 0);
+    return chart->size().height() - bottom - chart->margins().bottom() -
+           (legendThere ? legend->size().height() : 0) - plot.top();
+}
+
+// Category labels elided with "\u2026" to their room (Qt Charts' own cutting is off: it leaves "..."
+// alone where little fits, which a turned label shows as a column of dots, and it costs memory with
+// the square of a label's length). A label across the category axis has its category's share of it;
+// along it (turned upright, or beside the plot) what the axis may take of the chart, less its title,
+// which is shown only where a line of labels fits beside it. Below the plot, labels lie flat when
+// they fit whole, else they take the way with more room. Where not a letter fits (a band too low,
+// categories too many) they are left blank; the label band's tool tip still names each category.
+void FitCategoryLabels(QChart* chart, QBarCategoryAxis* cat, const QStringList& labels, bool horizontal) {
+    const QRectF plot = chart->plotArea();
+    if (!cat->labelsVisible() || labels.isEmpty() || !LaidOut(chart) || plot.isEmpty()) return;
+    const QFontMetricsF metrics(cat->labelsFont());
+    // The room is the plot's and the chart's, not the axis': what is shown on it does not change it.
+    const double share =
+        (horizontal ? plot.height() : plot.width()) / double(labels.size()) - 2 * kAxisLabelPadding;
+    const double axis = kAxisShare * AxisSpan(chart, horizontal) - kAxisLabelPadding;
+    const double title =
+        cat->titleText().isEmpty() ? 0 : QFontMetricsF(cat->titleFont()).height() + 2 * kAxisTitlePadding;
+    // A line of labels as Qt Charts lays it out: the text's height and the margins around it.
+    const double line = metrics.height() + kLabelSlack;
+    const bool titled = title > 0 && axis - title >= line;
+    if (title > 0 && cat->isTitleVisible() != titled) cat->setTitleVisible(titled);
+    const double along = axis - (titled ? title : 0);
+    // The room of a label lying across the axis (flat below the plot) and along it, where there is a
+    // line's height for it; none elsewhere.
+    const double acrossRoom = along >= line ? share - kLabelSlack : 0;
+    const double alongRoom = share >= line ? along - kLabelSlack : 0;
+    bool turned = false;
+    if (!horizontal) {
+        double widest = 0;
+        for (const QString& l : labels)
+            widest = std::max(widest, metrics.horizontalAdvance(l));
+        turned = widest > acrossRoom && alongRoom > std::max(acrossRoom, 0.0);
+    }
+    const double room = horizontal || turned ? alongRoom : acrossRoom;
+    const bool fits = room >= metrics.horizontalAdvance(QStringLiteral("W\u2026"));
+    // Blank labels lie flat: turned, they would leave the axis no height for its title.
+    turned = turned && fits;
+    QStringList shown;
+    for (const QString& l : labels) {
+        QString e = fits ? metrics.elidedText(l, Qt::ElideRight, room) : QString();
+        if (e == QStringLiteral("\u2026")) e.clear();
+        shown << e;
+    }
+    if (!horizontal && cat->labelsAngle() != (turned ? -90 : 0)) cat->setLabelsAngle(turned ? -90 : 0);
+    const QStringList keys = CategoryKeys(shown);
+    if (keys == cat->categories()) return;
+    cat->clear();
+    cat->append(keys);
+}
+
 void AddAxes(QChart* chart, const ChartModel& m, bool horizontal, double minV, double maxV,
              const ValueFormatter& format) {
     auto* cat = new QBarCategoryAxis;
-    QStringList cats = CategoryKeys(m.categories);
-    if (horizontal) std::reverse(cats.begin(), cats.end()); // Qt puts the first at the bottom
-    cat->append(cats);
+    QStringList labels = m.categories;
+    if (horizontal) std::reverse(labels.begin(), labels.end()); // Qt puts the first at the bottom
+    cat->append(CategoryKeys(labels));
+    cat->setTruncateLabels(false);
     cat->setTitleText(Plain(m.xAxisName));
     cat->setLabelsVisible(m.showLabels);
-    if (!horizontal && m.categories.size() > 8) cat->setLabelsAngle(-90);
+    if (!horizontal && m.categories.size() > kMostFlatLabels) cat->setLabelsAngle(-90);
+    chart->setProperty(kCategoriesProperty, labels);
+    chart->setProperty(kHorizontalProperty, horizontal);
     QCategoryAxis* val = ValueAxis(m, minV, maxV, format);
     chart->addAxis(cat, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(val, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
@@ -370,6 +462,8 @@ void AddAxes(QChart* chart, const ChartModel& m, bool horizontal, double minV, d
     }
     QObject::connect(chart, &QChart::plotAreaChanged, val,
                      [=] { FitValueAxis(chart, val, m, minV, maxV, format, horizontal); });
+    QObject::connect(chart, &QChart::plotAreaChanged, cat,
+                     [=] { FitCategoryLabels(chart, cat, labels, horizontal); });
     // A low chart keeps its height for the plot: the legend goes beside it.
     QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, [chart] {
         chart->legend()->setAlignment(chart->size().height() < kLowChartHeight ? Qt::AlignRight
@@ -586,7 +680,29 @@ QString ChartNote(const QChart* chart) {
     return chart ? chart->property(kNoteProperty).toString() : QString();
 }
 
-QChart* BuildChart(const QString& chartId, const ChartModel& m, const ValueFormatter& format) {
+QString CategoryLabelAt(const QChart* chart, const QPointF& pos) {
+    if (!chart) return {};
+    const QStringList labels = chart->property(kCategoriesProperty).toStringList();
+    const QRectF plot = chart->plotArea();
+    if (labels.isEmpty() || plot.isEmpty()) return {};
+    const auto n = double(labels.size());
+    if (chart->property(kHorizontalProperty).toBool()) {
+        if (pos.x() >= plot.left() || pos.y() < plot.top() || pos.y() >= plot.bottom()) return {};
+        // The axis' first category stands at the bottom.
+        return labels.value(labels.size() - 1 - int((pos.y() - plot.top()) / (plot.height() / n)));
+    }
+    if (pos.y() <= plot.bottom() || pos.x() < plot.left() || pos.x() >= plot.right()) return {};
+    return labels.value(int((pos.x() - plot.left()) / (plot.width() / n)));
+}
+
+QChart* BuildChart(const QString& chartId, const ChartModel& model, const ValueFormatter& format) {
+    ChartModel m = model;
+    for (QString* t : {&m.caption, &m.subCaption, &m.xAxisName, &m.yAxisName})
+        *t = ChartText(*t);
+    for (QString& c : m.categories)
+        c = ChartText(c);
+    for (ChartSeries& s : m.series)
+        s.name = ChartText(s.name);
     const bool multi = m.multiSeries && m.series.size() > 0;
     QChart* chart = NewChart(m, multi);
     if (m.categories.isEmpty() || m.series.isEmpty())

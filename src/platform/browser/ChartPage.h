@@ -2,6 +2,7 @@
 // Chart pages: the movie a page embeds, the chart data file it points at, and the Qt Charts chart
 // that stands in for the movie.
 #include <QList>
+#include <QPointF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -51,12 +52,23 @@ ChartKind KindOfChart(const QString& chartId);
 // empty: the chart's decimals, "." as decimal point.
 using ValueFormatter = std::function<QString(double)>;
 
+// The most of one text a chart lays out: a label, a series name, a title, a value's text. Longer
+// texts are cut before any layout (Qt Charts' own fitting of a text takes memory with the square of
+// its length), in the chart data file as on the chart; no chart has room to show more.
+constexpr qsizetype kMaxChartTextChars = 256;
+// s cut to kMaxChartTextChars characters (never inside a surrogate pair).
+QString ChartText(const QString& s);
+
 // A new chart (caller owns it) drawing model as chartId; animations off, so it is ready at once.
-// Every name is drawn as plain text; repeated category labels keep one bar each. A pie of negative
+// Every name is drawn as plain text; repeated category labels keep one bar each. Category labels
+// that do not fit are elided with "…" (CategoryLabelAt gives them whole). A pie of negative
 // values and a chart without values draw no series and say why in the chart's note.
 QChart* BuildChart(const QString& chartId, const ChartModel& model, const ValueFormatter& format = {});
 // The note a chart built by BuildChart shows instead of its series ("" when none).
 QString ChartNote(const QChart* chart);
+// The whole label of the category whose label stands at pos (chart coordinates) on a chart built by
+// BuildChart; "" elsewhere, and on pies.
+QString CategoryLabelAt(const QChart* chart, const QPointF& pos);
 
 // The values of the value axis' labels: steps of 1, 2, 2.5 or 5 times a power of ten that cover
 // [minV, maxV] in about wantedSteps steps, never finer than the chart's decimals show.

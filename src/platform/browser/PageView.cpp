@@ -5,6 +5,7 @@
 #include <QChartView>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -63,6 +65,28 @@ PageView::PageView(QWidget* parent) : QWidget(parent) {
     stack_->addWidget(text_);
     stack_->addWidget(chartView_);
     lay->addWidget(stack_);
+    chartView_->installEventFilter(this);
+    chartView_->viewport()->installEventFilter(this);
+}
+
+bool PageView::eventFilter(QObject* watched, QEvent* event) {
+    // A chart drawn while its view was hidden (behind a text page) fits its labels once shown: at an
+    // unchanged size it is not laid out anew.
+    if (watched == chartView_ && event->type() == QEvent::Show && chartView_->chart())
+        emit chartView_->chart()->plotAreaChanged(chartView_->chart()->plotArea());
+    if (watched != chartView_->viewport() || event->type() != QEvent::ToolTip)
+        return QWidget::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    QChart* chart = chartView_->chart();
+    const QString label =
+        chart ? CategoryLabelAt(chart, chart->mapFromScene(chartView_->mapToScene(help->pos()))) : QString();
+    if (label.isEmpty())
+        QToolTip::hideText();
+    else // as written, also where it looks like markup
+        QToolTip::showText(help->globalPos(),
+                           Qt::mightBeRichText(label) ? "<qt>" + label.toHtmlEscaped() + "</qt>" : label,
+                           chartView_->viewport());
+    return true;
 }
 
 PageView::~PageView() = default;

@@ -63,6 +63,10 @@ public:
 signals:
     void loadCompleted(const QString& location);
 
+protected:
+    // The chart's tool tips: a category label whole over its (elided) label.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showText(const QString& html, const QString& baseDir);
 

@@ -21,6 +21,12 @@ QString AppPath() {
     return clean(QDir::currentPath());
 }
 
+QString ProgramFile() {
+    const QString env = qEnvironmentVariable("BRINTOVA_PROGRAM");
+    if (!env.isEmpty()) return QDir::cleanPath(QDir(env).absolutePath());
+    return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+}
+
 QString ConfigPath() {
     const QString env = qEnvironmentVariable("BRINTOVA_CONFIG");
     if (!env.isEmpty()) return clean(QDir(env).absolutePath());

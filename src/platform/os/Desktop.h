@@ -17,17 +17,20 @@ public:
     virtual bool openUrl(const QString& url) = 0;
 };
 
+// Records what it is asked to open; with noProgram set it opens nothing, as a desktop without a
+// browser.
 class RecordingDesktop : public Desktop {
 public:
     bool openFile(const QString& path) override {
         opened << path;
-        return true;
+        return !noProgram;
     }
     bool openUrl(const QString& url) override {
         urls << url;
-        return true;
+        return !noProgram;
     }
     QStringList opened, urls;
+    bool noProgram = false;
 };
 
 Desktop& desktop();

@@ -1,5 +1,6 @@
 #include "platform/os/DialogRunner.h"
 
+#include "platform/os/Prompter.h"
 #include "platform/os/WindowTitle.h"
 
 namespace bd::os {
@@ -9,6 +10,12 @@ DialogHandler g_handler;
 
 int runDialog(QDialog* dlg) {
     if (!dlg) return QDialog::Rejected;
+    // Nobody would ever close it: an unattended run gets no modal window, only the failure.
+    if (unattended()) {
+        reportUnattendedFailure(dlg->windowTitle(),
+                                QStringLiteral("this window needs a person, so it was not opened."));
+        return QDialog::Rejected;
+    }
     fitTitle(dlg);
     if (g_handler) {
         // The handler sees the dialog as it would be on screen.

@@ -8,6 +8,7 @@ namespace bd::os {
 using DialogHandler = std::function<int(QDialog*)>;
 
 // Shows dlg modally (exec) or hands it to the installed handler; returns QDialog::Accepted/Rejected.
+// In an unattended run the dialog is not shown: Rejected, and the run has failed.
 int runDialog(QDialog* dlg);
 
 // Installs a handler for every following modal dialog (empty restores exec()).

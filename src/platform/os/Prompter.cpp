@@ -15,6 +15,15 @@ Prompter* g_prompter = nullptr;
 bool g_unattended = false;
 bool g_unattendedFailed = false;
 int g_countdown = 10;
+std::function<void()> g_failureHandler;
+
+// One line on standard error, whatever the text holds.
+void writeLine(const QString& title, const QString& text) {
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace('\r', ' ').replace('\n', ' ');
+    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(t.simplified()));
+    std::fflush(stderr);
+}
 
 QMessageBox::StandardButtons toQt(Buttons b) {
     switch (b) {
@@ -126,15 +135,19 @@ Answer defaultAnswer(const Prompt& p) {
     return defaultAnswer(p.buttons);
 }
 
+Answer unattendedAnswer(const Prompt& p) {
+    if (p.defaultAnswer) return defaultAnswer(p);
+    const QMessageBox::StandardButtons b = toQt(p.buttons);
+    for (Answer a : {Answer::Cancel, Answer::No, Answer::Abort})
+        if (b.testFlag(toQt(a))) return a;
+    return defaultAnswer(p.buttons);
+}
+
 Answer WidgetPrompter::ask(const Prompt& p) {
-    const Answer def = defaultAnswer(p);
+    const Answer def = g_unattended ? unattendedAnswer(p) : defaultAnswer(p);
     if (!qApp) return def;
-    if (g_unattended) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(p.title), qPrintable(p.text));
-        if (p.icon == Icon::Critical) g_unattendedFailed = true;
-        // With no countdown there is nothing to show: a box clicked before it runs would wait for ever.
-        if (g_countdown <= 0) return def;
-    }
+    // With no countdown there is nothing to show: a box clicked before it runs would wait for ever.
+    if (g_unattended && g_countdown <= 0) return def;
     QMessageBox box(toQt(p.icon), p.title.isEmpty() ? QApplication::applicationDisplayName() : p.title,
                     p.text, toQt(p.buttons), QApplication::activeWindow());
     box.setDefaultButton(toQt(def));
@@ -169,7 +182,7 @@ Answer WidgetPrompter::ask(const Prompt& p) {
 Answer ScriptedPrompter::ask(const Prompt& p) {
     prompts.push_back(p);
     if (onAsk) onAsk(p);
-    if (queue.isEmpty()) return defaultAnswer(p);
+    if (queue.isEmpty()) return g_unattended ? unattendedAnswer(p) : defaultAnswer(p);
     return queue.takeFirst();
 }
 
@@ -201,6 +214,14 @@ int unattendedCountdown() {
 }
 void noteUnattendedFailure() {
     g_unattendedFailed = true;
+    if (g_unattended && g_failureHandler) g_failureHandler();
+}
+void reportUnattendedFailure(const QString& title, const QString& text) {
+    writeLine(title, text);
+    noteUnattendedFailure();
+}
+void setUnattendedFailureHandler(std::function<void()> handler) {
+    g_failureHandler = std::move(handler);
 }
 bool unattendedFailed() {
     return g_unattendedFailed;
@@ -211,6 +232,7 @@ Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& ti
 }
 
 Answer MsgBox(const Prompt& p) {
+    if (g_unattended && !p.routine) reportUnattendedFailure(p.title, p.text);
     return prompter().ask(p);
 }
 

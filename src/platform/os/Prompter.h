@@ -23,15 +23,23 @@ struct Prompt {
     QString title;
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
-    // The box's default button and the answer it gives by itself when nobody can answer it; unset,
-    // its first button.
+    // The box's default button, and the answer it gives by itself in an unattended run; unset, its
+    // first button for a person and its hands-off answer (unattendedAnswer) for nobody.
     std::optional<Answer> defaultAnswer = std::nullopt;
+    // A question an unattended run answers with its default as a matter of course (the save question
+    // when nobody is there): no failure, and nothing is written. Every other box in an unattended run
+    // stands for something nobody could do or see, so the run has failed.
+    bool routine = false;
 };
 
-// The answer a box gives when nobody can answer it (unattended runs): its first button.
+// The box's first button: its default button unless the prompt names another.
 Answer defaultAnswer(Buttons b);
 // The prompt's own default answer where it has one, else that of its buttons.
 Answer defaultAnswer(const Prompt& p);
+// What a box answers when nobody can answer it: the prompt's own default where it names one, else
+// the answer that changes nothing (Cancel, No or Abort where the box has it), never a Yes that would
+// clear or change what the user made.
+Answer unattendedAnswer(const Prompt& p);
 
 class Prompter {
 public:
@@ -39,15 +47,15 @@ public:
     virtual Answer ask(const Prompt& p) = 0;
 };
 
-// Shows a QMessageBox. In unattended mode each box closes itself with its default answer after a
-// visible countdown (at once with no countdown) and its text goes to standard error.
+// Shows a QMessageBox. In unattended mode each box closes itself with its unattended answer after a
+// visible countdown, and is not shown at all with no countdown.
 class WidgetPrompter : public Prompter {
 public:
     Answer ask(const Prompt& p) override;
 };
 
-// Test prompter: records every prompt and answers from a queue (or the box's default when empty, as
-// nobody answering would).
+// Test prompter: records every prompt and answers from a queue; when it is empty, with the box's
+// default, or in unattended mode with its unattended answer, as nobody answering would.
 class ScriptedPrompter : public Prompter {
 public:
     Answer ask(const Prompt& p) override;
@@ -66,11 +74,16 @@ Prompter& prompter();
 void setUnattended(bool on, int countdownSeconds = 10);
 bool unattended();
 int unattendedCountdown();
-// Something an unattended run had to do failed (an error box, a mail or upload not done): the run's
-// exit status says so. An error box shown in unattended mode notes it by itself; switching the mode
-// on starts afresh.
+// Something an unattended run had to do failed (a box nobody could answer, a mail or upload not
+// done): the run's exit status says so. MsgBox notes every box that is not routine by itself, with
+// its text on standard error; switching the mode on starts afresh.
 void noteUnattendedFailure();
 bool unattendedFailed();
+// A failure of an unattended run told without a box: "title: text" on standard error, one line, and
+// noted.
+void reportUnattendedFailure(const QString& title, const QString& text);
+// Called on every failure noted in unattended mode (the run decides whether to stop); empty removes.
+void setUnattendedFailureHandler(std::function<void()> handler);
 
 Answer MsgBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
               const QString& title = QString());

@@ -9,6 +9,11 @@
 
 namespace bd::pivot {
 
+// The longest number format taken anywhere it is read (a cube's layout and grids, the field
+// properties): real formats are a few dozen characters. A longer one is refused where it is read and
+// never reaches a formatter, where its digits would become labels of that length.
+constexpr qsizetype kMaxNumberFormatChars = 255;
+
 // An empty mask is the general number: the shortest text that reads back as the same double, at most
 // kGeneralDigits significant digits, grouped and with the locale's separators.
 QString formatNumber(double v, const QString& mask, const QLocale& locale = QLocale());

@@ -1,6 +1,7 @@
 // The layout file: versioned JSON with the fields, their areas, positions, aggregates, formulas,
 // formats, sort settings and member selections; mode 3 adds the query result column by column.
 #include "platform/os/ReadFile.h"
+#include "platform/pivot/NumberFormat.h"
 #include "platform/pivot/PivotTable.h"
 
 #include <QFile>
@@ -76,6 +77,10 @@ QString readFieldRecs(const QJsonValue& fields, std::vector<FieldRec>& recs) {
         r.sortData = j["sortData"].toInt(0);
         for (const QJsonValue& h : j["hidden"].toArray())
             r.hidden << h.toString();
+        if (r.format.size() > kMaxNumberFormatChars)
+            return PivotTable::tr("the number format of the field \"%1\" is longer than %2 characters.")
+                .arg(r.name.left(kMaxNumberFormatChars))
+                .arg(kMaxNumberFormatChars);
         const QString key = r.name.toUpper() + (r.orientation == DataArea ? "|data" : "|dim");
         if (r.name.isEmpty() || names.contains(key) || r.orientation < 0 || r.orientation > 4 ||
             r.aggregate < 0 || r.aggregate > 8 || r.labelOrder < 0 || r.labelOrder > 1 || r.sortMode < 0 ||

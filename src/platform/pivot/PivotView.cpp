@@ -31,6 +31,13 @@ constexpr int kSampleTailRows = 40;                     // last rows measured be
 constexpr int kMeasuredColumns = 2000, kMeasuredLastColumns = 100;
 constexpr int kMinColumnW = 70; // a data column or a row header level
 constexpr int kMaxRowHeaderW = 320, kMaxColumnW = 260;
+// The most of a text that a header, a cell or a field chip measures and draws: more than the widest
+// column shows, and little enough that a text of megabytes from a database costs no more.
+constexpr qsizetype kMostShownChars = 256;
+
+QString shown(const QString& s) {
+    return s.size() > kMostShownChars ? s.left(kMostShownChars) : s;
+}
 } // namespace
 
 PivotTable::PivotTable(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -73,12 +80,12 @@ void PivotTable::updateGeometryCache() {
                    std::max(90, fm.horizontalAdvance(tr("Drop row fields here")) + 2 * kPad));
     const auto rf = area(RowArea);
     for (int l = 0; l < k; ++l) {
-        int w = fm.horizontalAdvance(rf[size_t(l)]->caption()) + 3 * kPad + 12;
+        int w = fm.horizontalAdvance(shown(rf[size_t(l)]->caption())) + 3 * kPad + 12;
         const int rowSample = std::min(rows, kSampleHeaderRows);
         for (int r = 0; r < rowSample; ++r)
-            w = std::max(w, fm.horizontalAdvance(rowHeaderText(r, l)) + 2 * kPad);
+            w = std::max(w, fm.horizontalAdvance(shown(rowHeaderText(r, l))) + 2 * kPad);
         for (int r = std::max(rowSample, rows - kSampleTailRows); r < rows; ++r)
-            w = std::max(w, fm.horizontalAdvance(rowHeaderText(r, l)) + 2 * kPad);
+            w = std::max(w, fm.horizontalAdvance(shown(rowHeaderText(r, l))) + 2 * kPad);
         levelW_[size_t(l)] = std::clamp(w, kMinColumnW, kMaxRowHeaderW);
     }
     const int m = int(area(ColumnArea).size());
@@ -91,11 +98,11 @@ void PivotTable::updateGeometryCache() {
         }
         int w = kMinColumnW;
         for (int l = 0; l <= m; ++l)
-            w = std::max(w, fm.horizontalAdvance(columnHeaderText(c, l)) + 2 * kPad);
+            w = std::max(w, fm.horizontalAdvance(shown(columnHeaderText(c, l))) + 2 * kPad);
         for (int r = 0; r < sample; ++r)
-            w = std::max(w, fm.horizontalAdvance(cellText(r, c)) + 2 * kPad);
+            w = std::max(w, fm.horizontalAdvance(shown(cellText(r, c))) + 2 * kPad);
         for (int r = std::max(sample, rows - tail); r < rows; ++r)
-            w = std::max(w, fm.horizontalAdvance(cellText(r, c)) + 2 * kPad);
+            w = std::max(w, fm.horizontalAdvance(shown(cellText(r, c))) + 2 * kPad);
         colX_[size_t(c) + 1] = colX_[size_t(c)] + std::min(w, kMaxColumnW);
     }
     const int cornerW = cornerWidth();
@@ -119,8 +126,8 @@ void PivotTable::scrollContentsBy(int, int) {
 
 QString PivotTable::chipText(const PivotField* f) const {
     // A page field that shows only some members says so.
-    return f->orientation() == PageArea && !f->hidden_.isEmpty() ? f->caption() + QStringLiteral(" *")
-                                                                 : f->caption();
+    return f->orientation() == PageArea && !f->hidden_.isEmpty() ? shown(f->caption()) + QStringLiteral(" *")
+                                                                 : shown(f->caption());
 }
 
 int PivotTable::chipWidth(const PivotField* f) const {
@@ -161,6 +168,24 @@ std::vector<PivotTable::Button> PivotTable::buttons() const {
         x += levelW_[l];
     }
     return out;
+}
+
+QRect PivotTable::headerArea() const {
+    ensure();
+    return QRect(0, 0, viewport()->width(), std::min(bodyTop(), viewport()->height()));
+}
+
+int PivotTable::headerContentRight() const {
+    ensure();
+    const QFontMetrics fm(font());
+    int right = cornerWidth() + (colX_.empty() ? 0 : colX_.back()) - horizontalScrollBar()->value();
+    for (const Button& b : buttons())
+        right = std::max(right, b.rect.right());
+    if (area(PageArea).empty())
+        right = std::max(right, 8 + fm.horizontalAdvance(tr("Drop page fields here")));
+    if (area(ColumnArea).empty())
+        right = std::max(right, columnAreaStart() + 8 + fm.horizontalAdvance(tr("Drop column fields here")));
+    return std::min(right, viewport()->width());
 }
 
 // What one paint covers: the viewport, the scroll offsets, the header sizes and the visible rows
@@ -235,7 +260,8 @@ void PivotTable::paintCells(QPainter& p, const PaintFrame& f) const {
             p.drawRect(cell.adjusted(0, 0, -1, -1));
             p.setPen(cf.fore);
             p.setFont(cf.total ? f.bold : font());
-            p.drawText(cell.adjusted(kPad, 0, -kPad, 0), Qt::AlignRight | Qt::AlignVCenter, cellText(r, c));
+            p.drawText(cell.adjusted(kPad, 0, -kPad, 0), Qt::AlignRight | Qt::AlignVCenter,
+                       shown(cellText(r, c)));
         }
     }
     p.restore();
@@ -262,7 +288,7 @@ void PivotTable::paintRowHeaders(QPainter& p, const PaintFrame& f) const {
             p.setPen(Qt::black);
             p.setFont(total ? f.bold : font());
             if (differs || total)
-                p.drawText(cell.adjusted(kPad, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, t);
+                p.drawText(cell.adjusted(kPad, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, shown(t));
             x += levelW_[size_t(l)];
         }
     }
@@ -290,7 +316,8 @@ void PivotTable::paintColumnHeaders(QPainter& p, const PaintFrame& f) const {
             if (differs) p.drawLine(cell.topLeft(), cell.bottomLeft());
             p.setPen(Qt::black);
             p.setFont(isTotalColumn(c) ? f.bold : font());
-            if (differs) p.drawText(cell.adjusted(kPad, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, t);
+            if (differs)
+                p.drawText(cell.adjusted(kPad, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, shown(t));
         }
     }
     p.restore();
@@ -323,11 +350,11 @@ void PivotTable::paintFieldButtons(QPainter& p) const {
     }
     if (dragging_ && pressField_) {
         const QRect r(dragPos_ - QPoint(10, rowH_ / 2),
-                      QSize(fm.horizontalAdvance(pressField_->caption()) + 2 * kPad, rowH_ - 4));
+                      QSize(fm.horizontalAdvance(shown(pressField_->caption())) + 2 * kPad, rowH_ - 4));
         p.setOpacity(0.75);
         p.fillRect(r, kFieldBack.darker(130));
         p.setPen(Qt::white);
-        p.drawText(r.adjusted(kPad, 0, 0, 0), Qt::AlignVCenter, pressField_->caption());
+        p.drawText(r.adjusted(kPad, 0, 0, 0), Qt::AlignVCenter, shown(pressField_->caption()));
     }
 }
 

@@ -392,6 +392,11 @@ QString unreadable(const QString& name, const QString& why) {
     return QStringLiteral("Cannot read the member \"%1\": %2").arg(name, why);
 }
 
+// A member whose data ends before the size its entry states, or runs on past it.
+QString sizeMismatch(const QString& name) {
+    return unreadable(name, QStringLiteral("the member's stated size does not match its data."));
+}
+
 // One piece of a stored member: a window of it, read without libzip's own check sum (ours is taken
 // as it is read and compared whole), through an archive handle of its own, as libzip's handles are
 // not to be shared between threads.
@@ -429,8 +434,7 @@ bool readPiece(StoredPiece& p, char* out) {
     for (zip_uint64_t done = 0; done < p.len;) {
         const zip_int64_t n = zip_source_read(src, at + done, p.len - done);
         if (n <= 0) {
-            p.why = n < 0 ? QString::fromUtf8(zip_error_strerror(zip_source_error(src)))
-                          : QStringLiteral("Premature end of file");
+            p.why = n < 0 ? QString::fromUtf8(zip_error_strerror(zip_source_error(src))) : QString();
             return false;
         }
         done += zip_uint64_t(n);
@@ -463,7 +467,7 @@ bool readStoredPieces(const QString& archive, const QString& name, zip_uint64_t 
     uLong crc = 0;
     for (size_t i = 0; i < count; ++i) {
         if (!ok[i]) {
-            setError(error, unreadable(name, pieces[i].why));
+            setError(error, pieces[i].why.isEmpty() ? sizeMismatch(name) : unreadable(name, pieces[i].why));
             return false;
         }
         crc = i == 0 ? pieces[0].crc : crc32_combine64(crc, pieces[i].crc, z_off64_t(pieces[i].len));
@@ -485,7 +489,7 @@ enum class Read { Failed, Placed, Streamed };
 // streamed into `streamed` instead, within the cap, and place is not called.
 Read readSizedOrStreamed(const QString& archive, const QString& name,
                          const std::function<char*(qint64 size)>& place, QByteArray& streamed, QString* error,
-                         qint64 maxBytes, bool caseInsensitive) {
+                         qint64 maxBytes, bool caseInsensitive, qint64 maxInflatedBytes, bool* compressed) {
     ArchivePtr z = openForReading(archive, error);
     if (!z) return Read::Failed;
     const zip_int64_t found = locateMember(z.get(), name, caseInsensitive, error);
@@ -493,8 +497,12 @@ Read readSizedOrStreamed(const QString& archive, const QString& name,
     const auto index = zip_uint64_t(found);
     zip_stat_t st;
     zip_stat_init(&st);
-    const bool sized = zip_stat_index(z.get(), index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-                       plausibleSize(st, QFileInfo(archive).size());
+    const bool stated = zip_stat_index(z.get(), index, 0, &st) == 0;
+    // A member whose method is not known to be "stored" counts as compressed.
+    const bool inflated = !stated || !(st.valid & ZIP_STAT_COMP_METHOD) || st.comp_method != ZIP_CM_STORE;
+    if (compressed) *compressed = inflated;
+    if (inflated && maxInflatedBytes >= 0) maxBytes = std::min(maxBytes, maxInflatedBytes);
+    const bool sized = stated && (st.valid & ZIP_STAT_SIZE) && plausibleSize(st, QFileInfo(archive).size());
     if (!sized || qint64(st.size) > maxBytes || st.size == 0) {
         const bool ok = readIndex(
             z.get(), index, maxBytes,
@@ -505,8 +513,13 @@ Read readSizedOrStreamed(const QString& archive, const QString& name,
             error);
         return ok ? Read::Streamed : Read::Failed;
     }
-    char* out = place(qint64(st.size));
     const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    // A stored member is its bytes as they are: its two sizes differ only when one of them is false.
+    if (!inflated && !encrypted && st.size != st.comp_size) {
+        setError(error, sizeMismatch(name));
+        return Read::Failed;
+    }
+    char* out = place(qint64(st.size));
     if (st.comp_method == ZIP_CM_STORE && !encrypted && st.size >= kPiecewiseFrom)
         return readStoredPieces(archive, name, index, st, out, error) ? Read::Placed : Read::Failed;
     // The stated size, read straight into place; a member longer or shorter than it says is refused.
@@ -515,18 +528,22 @@ Read readSizedOrStreamed(const QString& archive, const QString& name,
         setError(error, unreadable(name, QString::fromUtf8(zip_strerror(z.get()))));
         return Read::Failed;
     }
-    auto damaged = [&] {
-        setError(error, unreadable(name, QString::fromUtf8(zip_error_strerror(zip_file_get_error(f.get())))));
+    // A read that fails says why; one that ends early, or finds more than the stated size, does not.
+    auto damaged = [&](zip_int64_t n) {
+        zip_error_t* e = zip_file_get_error(f.get());
+        setError(error, n < 0 && zip_error_code_zip(e) != ZIP_ER_OK
+                            ? unreadable(name, QString::fromUtf8(zip_error_strerror(e)))
+                            : sizeMismatch(name));
         return Read::Failed;
     };
     qint64 done = 0;
     while (done < qint64(st.size)) {
         const zip_int64_t n = zip_fread(f.get(), out + done, zip_uint64_t(qint64(st.size) - done));
-        if (n <= 0) return damaged();
+        if (n <= 0) return damaged(n);
         done += n;
     }
     char extra = 0;
-    if (zip_fread(f.get(), &extra, 1) != 0) return damaged();
+    if (const zip_int64_t n = zip_fread(f.get(), &extra, 1); n != 0) return damaged(n);
     return Read::Placed;
 }
 
@@ -534,9 +551,10 @@ Read readSizedOrStreamed(const QString& archive, const QString& name,
 
 bool readMemberInto(const QString& archive, const QString& name,
                     const std::function<char*(qint64 size)>& place, QString* error, qint64 maxBytes,
-                    bool caseInsensitive) {
+                    bool caseInsensitive, qint64 maxInflatedBytes, bool* compressed) {
     QByteArray streamed;
-    const Read r = readSizedOrStreamed(archive, name, place, streamed, error, maxBytes, caseInsensitive);
+    const Read r = readSizedOrStreamed(archive, name, place, streamed, error, maxBytes, caseInsensitive,
+                                       maxInflatedBytes, compressed);
     if (r == Read::Streamed)
         std::memcpy(place(streamed.size()), streamed.constData(), size_t(streamed.size()));
     return r != Read::Failed;
@@ -550,7 +568,8 @@ bool readMember(const QString& archive, const QString& name, QByteArray& out, QS
         return out.data();
     };
     QByteArray streamed;
-    const Read r = readSizedOrStreamed(archive, name, place, streamed, error, maxBytes, caseInsensitive);
+    const Read r =
+        readSizedOrStreamed(archive, name, place, streamed, error, maxBytes, caseInsensitive, -1, nullptr);
     if (r == Read::Streamed) out = std::move(streamed); // taken whole, not copied
     if (r == Read::Failed) out.clear();
     return r != Read::Failed;

@@ -46,10 +46,13 @@ bool readMember(const QString& archive, const QString& name, QByteArray& out, QS
                 qint64 maxBytes = 512ll * 1024 * 1024, bool caseInsensitive = false);
 
 // Reads one member into the memory place(size) gives for its whole size. A large stored member is read in
-// pieces on several threads, its check sum with them.
+// pieces on several threads, its check sum with them. A member that the archive compresses may hold
+// at most maxInflatedBytes (-1: maxBytes), as a few bytes can inflate a thousandfold; *compressed
+// tells whether it was.
 bool readMemberInto(const QString& archive, const QString& name,
                     const std::function<char*(qint64 size)>& place, QString* error,
-                    qint64 maxBytes = 512ll * 1024 * 1024, bool caseInsensitive = false);
+                    qint64 maxBytes = 512ll * 1024 * 1024, bool caseInsensitive = false,
+                    qint64 maxInflatedBytes = -1, bool* compressed = nullptr);
 
 // Streams one member to sink in pieces (sink returns false to stop), at most maxBytes in all.
 bool streamMember(const QString& archive, const QString& name,

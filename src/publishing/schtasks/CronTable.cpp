@@ -13,16 +13,29 @@ int cronDay(int code) {
     return (code + 1) % 7;
 }
 
-// One shell word in single quotes; cron turns an unescaped "%" into a line break, so it is escaped.
-QString shellWord(const QString& s) {
-    QString q = s;
-    q.replace('\'', QStringLiteral("'\\''"));
-    q.replace('%', QStringLiteral("\\%"));
-    return '\'' + q + '\'';
+// One shell word in single quotes, written so that cron hands it to the shell unchanged. Cron reads a
+// "%" as the end of the command and "\%" as a "%"; some crons also read "\\" as "\". So every "%" is
+// written "\%", and no other backslash of the line stands before a "\" or a "%": a backslash of the
+// text that would stand so closes the quote after itself, and the quote opens again.
+QString cronWord(const QString& s) {
+    QString q = QStringLiteral("'");
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == '\'') {
+            q += QStringLiteral("'\\''");
+        } else if (c == '%') {
+            q += QStringLiteral("\\%");
+        } else if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '%')) {
+            q += QStringLiteral("\\''");
+        } else {
+            q += c;
+        }
+    }
+    return q + '\'';
 }
 
 // The words of a command as the shell splits it, after cron has turned "\%" into "%"; only the
-// quoting that shellWord writes is understood.
+// quoting that cronWord writes is understood.
 QStringList shellWords(const QString& command) {
     QString cmd = command;
     cmd.replace(QStringLiteral("\\%"), QStringLiteral("%"));
@@ -89,24 +102,32 @@ QString refusedName(const QString& name) {
 
 QString refusedCube(const QString& path) {
     if (!path.startsWith('/')) return QStringLiteral("The file to run must be given by its full path.");
+    // A crontab line is one line.
     for (QChar c : path)
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("The path of the file to run holds a control character.");
-    // Cron reads "\%" as an escaped "%", so a backslash before a "%" cannot be written.
-    if (path.contains(QStringLiteral("\\%")))
-        return QStringLiteral(
-            "The path of the file to run holds \"\\%\", which a crontab line cannot carry.");
     return QString();
 }
 
-QString cronLine(const Task& t, const QString& program) {
+QString refusedProgram(const QString& program, const QString& home) {
+    if (!program.startsWith('/')) return QStringLiteral("The program to run must be given by its full path.");
+    for (const QString& p : {program, home})
+        for (QChar c : p)
+            if (c.category() == QChar::Other_Control)
+                return QStringLiteral("The program's path holds a control character.");
+    return QString();
+}
+
+QString cronLine(const Task& t, const QString& program, const QString& home) {
     QStringList days;
     for (const QString& d : t.days)
         days << QString::number(cronDay(kCodes.indexOf(d)));
-    return QStringLiteral("%1 %2 * * %3 %4 %5 %6%7%8")
+    // A program folder other than the program's own is handed on as the program reads it.
+    const QString folder = home.isEmpty() ? QString() : kHomeVariable + '=' + cronWord(home) + ' ';
+    return QStringLiteral("%1 %2 * * %3 %4%5 %6 %7%8%9")
         .arg(t.minute)
         .arg(t.hour)
-        .arg(days.join(','), shellWord(program), kUnattendedSwitch, shellWord(t.cube), kTag, t.name);
+        .arg(days.join(','), folder, cronWord(program), kUnattendedSwitch, cronWord(t.cube), kTag, t.name);
 }
 
 std::optional<Task> readLine(const QString& line) {
@@ -125,7 +146,7 @@ std::optional<Task> readLine(const QString& line) {
             if (cronDay(i) == d.toInt()) on[i] = true;
     for (int i = 0; i < 7; ++i)
         if (on[i]) t.days << kCodes[i];
-    // The command follows the five time fields: the program, the switch, the cube.
+    // The command follows the five time fields: the program folder, the program, the switch, the cube.
     int command = 0;
     for (int f = 0; f < 5; ++f) {
         while (command < tag && line[command].isSpace())

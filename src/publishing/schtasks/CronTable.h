@@ -9,6 +9,8 @@ namespace schtasks {
 
 // The switch that starts the program unattended.
 inline const QString kUnattendedSwitch = QStringLiteral("--unattended");
+// The environment variable that names the program folder when it is not the program's own.
+inline const QString kHomeVariable = QStringLiteral("BRINTOVA_HOME");
 
 struct Task {
     QString name;
@@ -22,12 +24,15 @@ struct Task {
 std::optional<QStringList> parseDays(const QString& list);
 // "hh:mm" with an hour 0-23 and a minute 0-59.
 bool parseTime(const QString& text, int* hour, int* minute);
-// Why a name or a cube path cannot go into a crontab line; empty when it can.
+// Why a name, a cube path or the program and its folder cannot go into a crontab line; empty when
+// they can. Any other text can: the line hands it to the program exactly as written.
 QString refusedName(const QString& name);
 QString refusedCube(const QString& path);
+QString refusedProgram(const QString& program, const QString& home);
 
-// The line that runs program unattended on the task's cube at its days and time.
-QString cronLine(const Task& t, const QString& program);
+// The line that runs program unattended on the task's cube at its days and time; with home, the
+// program folder it is given (BRINTOVA_HOME).
+QString cronLine(const Task& t, const QString& program, const QString& home = {});
 // A task line of ours, read back; nothing for any other line.
 std::optional<Task> readLine(const QString& line);
 // Whether a line is the one of the task named so.

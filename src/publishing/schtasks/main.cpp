@@ -1,12 +1,15 @@
 // bd-schtasks: weekly tasks that open a cube unattended, kept in the user's crontab.
 //
 //   bd-schtasks /Create /SC WEEKLY /D MON,FRI /TN name /ST hh:mm /TR "\"/path/cube.cub\""
+//               [/PROGRAM /path/brintova-deridoro] [/HOME /program/folder]
 //   bd-schtasks /Delete /TN name [/F]
 //   bd-schtasks /Query          one "name TAB days TAB hh:mm TAB cube" line per task
 //
-// Switches are read in any case, as the task scheduler reads them. Exit status: 0 done, 1 refused or
-// failed (the reason on standard error), 2 a delete found no such task. The environment variable
-// BRINTOVA_CRONTAB names a file used in place of the user's crontab.
+// Switches are read in any case, as the task scheduler reads them. /PROGRAM names the program the
+// task starts (by default the brintova-deridoro beside this one) and /HOME the program folder it is
+// given when that is not the program's own. Exit status: 0 done, 1 refused or failed (the reason on
+// standard error), 2 a delete found no such task. The environment variable BRINTOVA_CRONTAB names a
+// file used in place of the user's crontab.
 #include "CronTable.h"
 
 #include <QCoreApplication>
@@ -82,7 +85,7 @@ bool writeCrontab(const QStringList& lines, QString* error) {
 
 // "/SWITCH value" pairs and lone flags, switch names upper-cased.
 QHash<QString, QString> options(const QStringList& args, QString* error) {
-    static const QStringList valued = {"/SC", "/D", "/TN", "/ST", "/TR"};
+    static const QStringList valued = {"/SC", "/D", "/TN", "/ST", "/TR", "/PROGRAM", "/HOME"};
     static const QStringList flags = {"/F"};
     QHash<QString, QString> out;
     for (int i = 1; i < args.size(); ++i) {
@@ -118,7 +121,11 @@ int create(const QHash<QString, QString>& o) {
     t.days = *days;
     if (!schtasks::parseTime(o["/ST"], &t.hour, &t.minute))
         return fail("Invalid start time: \"" + o["/ST"] + "\" (hh:mm, 00:00 to 23:59).");
-    for (const QString& why : {schtasks::refusedName(t.name), schtasks::refusedCube(t.cube)})
+    const QString program =
+        o.value("/PROGRAM", QCoreApplication::applicationDirPath() + "/brintova-deridoro");
+    const QString home = o.value("/HOME");
+    for (const QString& why : {schtasks::refusedName(t.name), schtasks::refusedCube(t.cube),
+                               schtasks::refusedProgram(program, home)})
         if (!why.isEmpty()) return fail(why);
 
     QString error;
@@ -126,7 +133,7 @@ int create(const QHash<QString, QString>& o) {
     if (!error.isEmpty()) return fail(error);
     for (const QString& l : lines)
         if (schtasks::isTaskLine(l, t.name)) return fail("The task \"" + t.name + "\" already exists.");
-    lines << schtasks::cronLine(t, QCoreApplication::applicationDirPath() + "/brintova-deridoro");
+    lines << schtasks::cronLine(t, program, home);
     if (!writeCrontab(lines, &error)) return fail(error);
     std::printf("SUCCESS: The scheduled task \"%s\" has been created.\n", t.name.toUtf8().constData());
     return 0;

@@ -3,6 +3,7 @@
 #include "CubeHarness.h"
 #include "FuzzSupport.h"
 
+#include "designer/DefinitionGrids.h"
 #include "platform/grid/GridFile.h"
 #include "platform/pivot/PivotTable.h"
 #include "platform/zip/Zip.h"
@@ -65,6 +66,8 @@ void openMembers(const cf::CubeContents& cube) {
         QString why;
         if (!grid::readGridJson(cube.grids[size_t(i)], store, &why))
             return require(!why.isEmpty(), "a refused grid member says why");
+        // As the viewer opens a cube: a number format longer than a format may be is refused.
+        if (DefinitionGrids::RowWithLongFormat(store)) return;
     }
     loadLayout(cube.layout, cube.data);
 }

@@ -31,8 +31,11 @@ struct Drawn {
         view->resize(size);
         chart->resize(size);
         view->show();
-        QApplication::sendPostedEvents();
-        QApplication::processEvents();
+        // Twice: labels fitted to the first layout are laid out in the next.
+        for (int i = 0; i < 2; ++i) {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
     }
     QChart* chart() const { return view->chart(); }
     // Every text the scene shows, as a reader sees it (zero-width marks removed).
@@ -211,4 +214,99 @@ TEST(ChartDrawing, ALowChartKeepsItsLabelsWhole) {
                 EXPECT_FALSE(t.endsWith("...") || t.endsWith(QChar(0x2026))) << t.toStdString();
         }
     }
+}
+
+// Long category names in a short band: every label that does not fit its room is elided with "…"
+// (never Qt's "..." alone, which a turned label shows as "⋮"), each stays distinct, and the whole
+// name is found over its label. Columns with few labels (flat) and many (turned), bars beside the
+// plot, and a band too short or crowded for any letter, whose labels are left empty.
+TEST(ChartDrawing, LabelsThatDoNotFitAreElidedAndWholeOverTheirLabel) {
+    auto names = [](int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << QString("Northern Region Wholesale Customer Number %1").arg(i + 1, 2, 10, QChar('0'));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        const char* id;
+        int count;
+        QSize size;
+        bool letters;
+    } cases[] = {
+        {"four labels", "Column3D", 4, QSize(700, 260), true},
+        {"twelve labels in a short band", "Column3D", 12, QSize(1200, 250), true},
+        {"twelve labels in a line chart", "Line", 12, QSize(900, 300), true},
+        {"bars beside the plot", "Bar2D", 6, QSize(700, 260), true},
+        {"a band too low for a letter", "Column3D", 12, QSize(1200, 90), false},
+        {"a low band, flat", "Column3D", 18, QSize(1600, 150), true},
+        {"a low band with a legend beside", "MSColumn3D", 18, QSize(1600, 165), true},
+        {"more labels than the width has room for", "Column3D", 200, QSize(600, 300), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QStringList all = names(k.count);
+        ChartModel m = Single(all, QList<double>(k.count, 10.0));
+        m.xAxisName = "Customer";
+        m.subCaption = "2024-2025";
+        m.multiSeries = QString(k.id).startsWith("MS");
+        Drawn d(BuildChart(k.id, m), k.size);
+        QStringList shown = d.categoryLabels();
+        if (QString(k.id) == "Bar2D") std::reverse(shown.begin(), shown.end());
+        ASSERT_EQ(shown.size(), all.size());
+        bool elided = false;
+        for (int i = 0; i < all.size(); ++i) {
+            if (shown[i] == all[i]) continue;
+            elided = true;
+            if (!k.letters) {
+                EXPECT_EQ(shown[i].toStdString(), "");
+                continue;
+            }
+            ASSERT_TRUE(shown[i].endsWith(QChar(0x2026))) << shown[i].toStdString();
+            EXPECT_GE(shown[i].size(), 2) << "a letter at least";
+            EXPECT_TRUE(all[i].startsWith(shown[i].chopped(1))) << shown[i].toStdString();
+        }
+        EXPECT_TRUE(elided) << "the names are too long for these bands";
+        for (const QString& t : d.texts())
+            EXPECT_FALSE(t.endsWith("..."))
+                << "Qt cut a label itself: " << t.toStdString() << " of " << shown.join(" | ").toStdString();
+
+        // Over each label's place, its whole name.
+        const QRectF plot = d.chart()->plotArea();
+        const bool beside = QString(k.id) == "Bar2D";
+        for (int i = 0; i < all.size(); i += std::max(1, k.count / 7)) {
+            const double at = (i + 0.5) / all.size();
+            const QPointF over = beside ? QPointF(plot.left() - 5, plot.top() + at * plot.height())
+                                        : QPointF(plot.left() + at * plot.width(), plot.bottom() + 5);
+            EXPECT_EQ(CategoryLabelAt(d.chart(), over).toStdString(), all[i].toStdString()) << i;
+        }
+        EXPECT_EQ(CategoryLabelAt(d.chart(), plot.center()).toStdString(), "") << "not over the plot";
+    }
+}
+
+// Texts of a megabyte each (names, series, captions, axis names, a value format that writes one)
+// are cut before the chart lays them out: the chart draws, showing no text longer than the cut.
+TEST(ChartDrawing, TextsOfAMegabyteAreCutBeforeLayout) {
+    const QString huge(1 << 20, QChar('x'));
+    ChartModel m = Single({huge + "1", huge + "2", "short"}, {1, 2, 3});
+    m.caption = m.subCaption = m.xAxisName = m.yAxisName = huge;
+    ChartModel multi = m;
+    multi.multiSeries = true;
+    multi.series = {{huge + "a", {1, 2, 3}, QList<bool>(3, false), false},
+                    {huge + "b", {3, 2, 1}, QList<bool>(3, false), false}};
+    const ValueFormatter longFormat = [&huge](double) { return huge; };
+    for (const char* id : {"Column3D", "Bar2D", "Line", "Pie2D", "MSColumn3D", "MSLine"}) {
+        SCOPED_TRACE(id);
+        const bool ms = QString(id).startsWith("MS");
+        Drawn d(BuildChart(id, ms ? multi : m, longFormat), QSize(900, 400));
+        const QStringList texts = d.texts();
+        EXPECT_FALSE(texts.isEmpty());
+        for (const QString& t : texts)
+            EXPECT_LE(t.size(), kMaxChartTextChars + 2) << t.left(40).toStdString();
+        EXPECT_LE(d.chart()->title().size(), 3 * kMaxChartTextChars);
+    }
+    EXPECT_EQ(ChartText(huge).size(), kMaxChartTextChars);
+    // A surrogate pair across the cut is left out whole.
+    const QString emoji = QString(kMaxChartTextChars - 1, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80");
+    EXPECT_EQ(ChartText(emoji), QString(kMaxChartTextChars - 1, 'a'));
 }

@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 #include "publishing/ChartFiles.h"
 
+#include <QApplication>
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -12,6 +13,7 @@
 #include <QChartView>
 #include <QDir>
 #include <QGraphicsSimpleTextItem>
+#include <QHelpEvent>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
@@ -22,6 +24,7 @@
 #include <QSignalSpy>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
+#include <QToolTip>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 
@@ -391,4 +394,79 @@ TEST(PageView, PlainPageIsShownAsTextWithItsTitle) {
     EXPECT_FALSE(view.isChart());
     EXPECT_EQ(view.title(), "Please & wait");
     EXPECT_TRUE(view.plainText().contains("Loading data..."));
+}
+
+// Resting the pointer on a category's (elided) label shows the whole label, as written even where it
+// looks like markup; elsewhere no tip.
+TEST(PageView, ACategoryLabelIsShownWholeInItsToolTip) {
+    ChartFolder f;
+    charts::ChartSettings s;
+    s.maxLabelChars = 0;
+    charts::SingleSeriesData d;
+    for (int i = 0; i < 12; ++i) {
+        charts::ChartPoint p;
+        p.rowHeaders = {QString("<b>Wholesale</b> customer of the northern region %1").arg(i)};
+        p.value = 100.0 + i;
+        d.points << p;
+    }
+    f.write("Column3D", charts::BuildSingleSeriesXml(s, d).xml);
+    PageView view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(900, 250);
+    view.show();
+    ASSERT_TRUE(view.navigate(f.page())) << view.errorString().toStdString();
+    for (int i = 0; i < 2; ++i)
+        QApplication::sendPostedEvents(), QApplication::processEvents();
+    QChart* chart = view.chartView()->chart();
+    auto* cat = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).at(0));
+    ASSERT_NE(cat, nullptr);
+    EXPECT_TRUE(QString(cat->categories().at(3)).remove(QChar(0x200B)).endsWith(QChar(0x2026)));
+
+    QWidget* viewport = view.chartView()->viewport();
+    auto tipAt = [&](const QPointF& chartPos) {
+        const QPoint at = view.chartView()->mapFromScene(chart->mapToScene(chartPos));
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QRectF plot = chart->plotArea();
+    const double slot = plot.width() / 12;
+    EXPECT_EQ(tipAt(plot.center()).toStdString(), "");
+    EXPECT_EQ(tipAt({plot.left() + 3.5 * slot, plot.bottom() + 20}).toStdString(),
+              "<qt>&lt;b&gt;Wholesale&lt;/b&gt; customer of the northern region 3</qt>");
+    QToolTip::hideText();
+}
+
+// A chart drawn while its view stood behind a text page (the result-limit page) fits its labels
+// when it is shown, at the same size as before.
+TEST(PageView, AChartShownAfterATextPageFitsItsLabels) {
+    ChartFolder f;
+    PageView view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1200, 400);
+    view.show();
+    f.single("Column3D", kRegions);
+    ASSERT_TRUE(view.navigate(f.page()));
+    f.write("Column3D", "<chart/>", true); // the limit page
+    ASSERT_TRUE(view.navigate(f.page()));
+    ASSERT_FALSE(view.isChart());
+    QApplication::sendPostedEvents(), QApplication::processEvents();
+    charts::ChartSettings s;
+    s.maxLabelChars = 0;
+    charts::SingleSeriesData d;
+    for (int i = 0; i < 18; ++i) {
+        charts::ChartPoint p;
+        p.rowHeaders = {
+            QString("Line %1 keyboards for the northern wholesale customers of the region").arg(i)};
+        p.value = 10.0 + i;
+        d.points << p;
+    }
+    f.write("Column3D", charts::BuildSingleSeriesXml(s, d).xml);
+    ASSERT_TRUE(view.navigate(f.page()));
+    for (int i = 0; i < 2; ++i)
+        QApplication::sendPostedEvents(), QApplication::processEvents();
+    auto* cat = qobject_cast<QBarCategoryAxis*>(view.chartView()->chart()->axes(Qt::Horizontal).at(0));
+    ASSERT_NE(cat, nullptr);
+    for (QString label : cat->categories())
+        EXPECT_TRUE(label.remove(QChar(0x200B)).endsWith(QChar(0x2026))) << label.toStdString();
 }

@@ -70,32 +70,85 @@ TEST(WidgetPrompter, ThePromptsDefaultIsTheBoxsDefaultButton) {
     EXPECT_EQ(defaultText.remove('&'), "No");
 }
 
-TEST(WidgetPrompter, UnattendedTheBoxCountsDownToItsOwnDefault) {
-    Unattended d(1);
+// Escape and the close box never say No to a question that has Cancel.
+TEST(WidgetPrompter, EscapeIsCancelWhereTheBoxHasIt) {
     WidgetPrompter w;
-    QString countdownText;
-    OnShow onShow([&](QMessageBox* box) { countdownText = box->defaultButton()->text().remove('&'); });
-    testing::internal::CaptureStderr();
-    const Answer a =
-        w.ask(Prompt{"Do you want to save the changes ?", "Save", Buttons::YesNo, Icon::None, Answer::No});
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(a, Answer::No);
-    EXPECT_EQ(countdownText, "No (1)");
-    EXPECT_NE(err.find("Save: Do you want to save the changes ?"), std::string::npos) << err;
+    for (bool closeBox : {false, true}) {
+        OnShow onShow([closeBox](QMessageBox* box) {
+            if (closeBox)
+                box->close();
+            else
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        EXPECT_EQ(w.ask(Prompt{"Save?", "Save", Buttons::YesNoCancel, Icon::None, std::nullopt}),
+                  Answer::Cancel);
+    }
 }
 
-// With no countdown the box is not shown at all: shown after its answer, it would wait for ever.
-TEST(WidgetPrompter, UnattendedWithoutACountdownAnswersAtOnce) {
+// Unattended, the box counts down to its answer, shown on its default button.
+TEST(WidgetPrompter, UnattendedTheBoxCountsDownToItsOwnDefault) {
+    Unattended d(1);
+    QString countdownText;
+    OnShow onShow([&](QMessageBox* box) { countdownText = box->defaultButton()->text().remove('&'); });
+    EXPECT_EQ(WidgetPrompter().ask(Prompt{"Do you want to save the changes ?", "Save", Buttons::YesNoCancel,
+                                          Icon::None, Answer::No}),
+              Answer::No);
+    EXPECT_EQ(countdownText, "No (1)");
+}
+
+// With no countdown the box is not shown at all: shown after its answer, it would wait for ever. Its
+// answer is the prompt's own default, else the one that changes nothing.
+TEST(WidgetPrompter, UnattendedWithoutACountdownAnswersAtOnceWhatChangesNothing) {
     Unattended d(0);
     WidgetPrompter w;
     bool wasShown = false;
     OnShow onShow([&](QMessageBox*) { wasShown = true; });
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(w.ask(Prompt{"Go on?", "Run", Buttons::YesNo, Icon::None, Answer::No}), Answer::No);
-    EXPECT_EQ(w.ask(Prompt{"Go on?", "Run", Buttons::OkCancel, Icon::None, std::nullopt}), Answer::Ok);
-    testing::internal::GetCapturedStderr();
+    const struct {
+        Buttons buttons;
+        std::optional<Answer> own;
+        Answer answer;
+    } cases[] = {
+        {Buttons::YesNo, std::nullopt, Answer::No},
+        {Buttons::YesNoCancel, std::nullopt, Answer::Cancel},
+        {Buttons::OkCancel, std::nullopt, Answer::Cancel},
+        {Buttons::RetryCancel, std::nullopt, Answer::Cancel},
+        {Buttons::AbortRetryIgnore, std::nullopt, Answer::Abort},
+        {Buttons::Ok, std::nullopt, Answer::Ok},
+        {Buttons::YesNoCancel, Answer::No, Answer::No},
+        {Buttons::YesNo, Answer::Yes, Answer::Yes},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(w.ask(Prompt{"Go on?", "Run", c.buttons, Icon::None, c.own}), c.answer) << int(c.buttons);
     QCoreApplication::processEvents();
     EXPECT_FALSE(wasShown);
+}
+
+// In an unattended run every box but a routine question is the run's failure, its text on standard
+// error as one line; a routine question writes nothing.
+TEST(Prompter, UnattendedBoxesAreFailuresUnlessRoutine) {
+    ScopedPrompter p;
+    int handled = 0;
+    setUnattendedFailureHandler([&] { ++handled; });
+    setUnattended(false);
+    testing::internal::CaptureStderr();
+    MsgBox("A person is here.", Buttons::Ok, Icon::Critical, "Error");
+    setUnattended(true, 0);
+    Prompt save{"Do you want to save the changes ?", "Save", Buttons::YesNoCancel, Icon::None, Answer::No};
+    save.routine = true;
+    EXPECT_EQ(MsgBox(save), Answer::No);
+    EXPECT_FALSE(unattendedFailed());
+    EXPECT_EQ(MsgBox("Impossible to apply filters. Do you want to clear filters ?\n\nno such column",
+                     Buttons::YesNo, Icon::Question, "Error"),
+              Answer::No);
+    EXPECT_EQ(MsgBox("The query has no results.", Buttons::Ok, Icon::Information, "No Results"), Answer::Ok);
+    EXPECT_TRUE(unattendedFailed());
+    setUnattended(false);
+    setUnattendedFailureHandler({});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: Impossible to apply filters. Do you want to clear filters ? no such column\n"
+              "No Results: The query has no results.\n");
+    EXPECT_EQ(handled, 2);
+    EXPECT_EQ(p->prompts.size(), 4);
 }
 
 namespace {

@@ -400,6 +400,35 @@ TEST(PivotTable, DamagedLayoutFilesChangeNothing) {
     EXPECT_EQ(t.fields().count(), 5);
 }
 
+// A number format longer than any real one is refused where the layout is read, naming its field;
+// the longest a format may be is read as written.
+TEST(PivotTable, ALayoutWithAFormatLongerThanAnyRealOneIsRefused) {
+    PivotTable t;
+    t.setData(sales());
+    standardLayout(t);
+    const QByteArray bytes = t.layoutJson(3);
+    ASSERT_TRUE(bytes.contains("\"format\":\"#,##0.00\""));
+    for (const qsizetype length :
+         {bd::pivot::kMaxNumberFormatChars, bd::pivot::kMaxNumberFormatChars + 1, qsizetype(200000)}) {
+        SCOPED_TRACE(length);
+        const QByteArray format = "0." + QByteArray(length - 2, '0');
+        QByteArray layout = bytes;
+        layout.replace("\"format\":\"#,##0.00\"", "\"format\":\"" + format + "\"");
+        PivotTable back;
+        QString why;
+        const bool read = back.loadLayoutJson(layout, nullptr, &why);
+        if (length <= bd::pivot::kMaxNumberFormatChars) {
+            ASSERT_TRUE(read) << why.toStdString();
+            EXPECT_EQ(back.fields().item("amount")->numberFormat(), QString::fromLatin1(format));
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(why.toStdString(),
+                      "the number format of the field \"amount\" is longer than 255 characters.");
+            EXPECT_EQ(back.fields().count(), 0);
+        }
+    }
+}
+
 // The reading side of the HTML post-processing: what it expects of the export's lines.
 TEST(PivotTable, HtmlExportHasThePostProcessingLineLayout) {
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
 #include <random>
@@ -153,4 +154,88 @@ TEST(Zip, MemberWithAnImpossibleStatedSizeIsStreamedWithinTheCap) {
     EXPECT_FALSE(zip::readMember(archive, "m", back, &error, 100)); // past the cap while streaming
     EXPECT_TRUE(error.contains("too large")) << error.toStdString();
     EXPECT_TRUE(back.isEmpty());
+}
+
+// A member whose entry states a size its data does not have, longer or shorter, compressed or stored
+// (small, and large enough to be read in pieces): refused with what is wrong, not with "No error".
+TEST(Zip, MemberWhoseStatedSizeIsFalseIsRefusedSayingSo) {
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("false.cub");
+    QByteArray big(qsizetype(40) * 1024 * 1024, Qt::Uninitialized);
+    std::mt19937 random(11);
+    for (char& b : big)
+        b = char(random());
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool compress;
+        qint64 change;
+    } cases[] = {
+        {"compressed, data longer", QByteArray(4000, 'a'), true, -1},
+        {"compressed, data shorter", QByteArray(4000, 'a'), true, +1},
+        {"stored, data longer", QByteArray(4000, 'a'), false, -1},
+        {"stored in pieces, data longer", big, false, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QString error;
+        ASSERT_TRUE(zip::packMembers({{"temp.cub", k.bytes, k.compress}}, archive, &error))
+            << error.toStdString();
+        QByteArray file = test::readFile(archive);
+        // The uncompressed size in the local header (offset 22) and the central directory (offset 24).
+        const quint32 size = quint32(qint64(k.bytes.size()) + k.change);
+        for (const auto& [signature, offset] :
+             {std::pair{QByteArray("PK\x03\x04", 4), 22}, std::pair{QByteArray("PK\x01\x02", 4), 24}}) {
+            const qsizetype at = file.indexOf(signature);
+            ASSERT_GE(at, 0);
+            std::memcpy(file.data() + at + offset, &size, 4);
+        }
+        ASSERT_TRUE(test::writeFile(archive, file));
+        QByteArray back;
+        EXPECT_FALSE(zip::readMember(archive, "temp.cub", back, &error));
+        EXPECT_EQ(error,
+                  "Cannot read the member \"temp.cub\": the member's stated size does not match its data.");
+        EXPECT_TRUE(back.isEmpty());
+    }
+}
+
+// A compressed member has a cap of its own (a few bytes inflate a thousandfold), whether its size is
+// trusted or streamed; a stored member of the same size is read within the general cap. The reader
+// tells which it was.
+TEST(Zip, CompressedMemberIsHeldToItsOwnCap) {
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("caps.cub");
+    const QByteArray zeros(1 << 20, '\0');
+    QString error;
+    ASSERT_TRUE(zip::packMembers({{"packed", zeros, true}, {"stored", zeros, false}}, archive, &error));
+    ASSERT_LT(QFileInfo(archive).size(), zeros.size() + 64 * 1024);
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "size not trusted" : "size trusted");
+        if (streamed) { // the central directory claims more than deflate could make of the member
+            QByteArray file = test::readFile(archive);
+            const quint32 claimed = 0x7FFFFFFF;
+            std::memcpy(file.data() + file.indexOf(QByteArray("PK\x01\x02", 4)) + 24, &claimed, 4);
+            ASSERT_TRUE(test::writeFile(archive, file));
+        }
+        for (const char* name : {"packed", "stored"}) {
+            SCOPED_TRACE(name);
+            QByteArray back;
+            bool compressed = false;
+            const bool ok = zip::readMemberInto(
+                archive, name,
+                [&](qint64 n) {
+                    back.resize(n);
+                    return back.data();
+                },
+                &error, 2 << 20, false, 64 * 1024, &compressed);
+            EXPECT_EQ(compressed, QByteArray(name) == "packed");
+            if (compressed) {
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(error, "The member \"packed\" is too large.");
+            } else {
+                EXPECT_TRUE(ok) << error.toStdString();
+                EXPECT_TRUE(back == zeros);
+            }
+        }
+    }
 }
