@@ -289,31 +289,18 @@ TEST(Iniciar, ServerStringTypesAreTextAndLongTextIsMemo) {
         QStringList columns; // name and type
         QStringList classes;
     };
+    const QStringList mariaDb = {"tt TINYTEXT",   "t TEXT",      "v VARCHAR(20)",
+                                 "mt MEDIUMTEXT", "lt LONGTEXT", "b BLOB"};
+    const QStringList mariaDbClasses = {"ISTEXT", "ISTEXT", "ISTEXT", "ISMEMO", "ISMEMO"};
+    const QStringList postgreSql = {"t TEXT", "v VARCHAR", "v20 VARCHAR(20)", "b BYTEA"};
+    const QStringList postgreSqlClasses = {"ISTEXT", "ISTEXT", "ISTEXT"};
     const Source sources[] = {
-        {"MariaDB",
-         "MYSQL",
-         "QMYSQL",
-         "Provider=MySQLProv;",
-         {"tt TINYTEXT", "t TEXT", "v VARCHAR(20)", "mt MEDIUMTEXT", "lt LONGTEXT", "b BLOB"},
-         {"ISTEXT", "ISTEXT", "ISTEXT", "ISMEMO", "ISMEMO"}},
-        {"MariaDB ODBC",
-         "MYSQL",
-         "QMYSQL",
-         "Driver={MariaDB Unicode};",
-         {"tt TINYTEXT", "t TEXT", "v VARCHAR(20)", "mt MEDIUMTEXT", "lt LONGTEXT", "b BLOB"},
-         {"ISTEXT", "ISTEXT", "ISTEXT", "ISMEMO", "ISMEMO"}},
-        {"PostgreSQL",
-         "PGSQL",
-         "QPSQL",
-         "Provider=PostgreSQL OLE DB Provider;",
-         {"t TEXT", "v VARCHAR", "v20 VARCHAR(20)", "b BYTEA"},
-         {"ISTEXT", "ISTEXT", "ISTEXT"}},
-        {"PostgreSQL ODBC",
-         "PGSQL",
-         "QPSQL",
-         "Provider=MSDASQL;Driver={PostgreSQL Unicode};",
-         {"t TEXT", "v VARCHAR", "v20 VARCHAR(20)", "b BYTEA"},
-         {"ISTEXT", "ISTEXT", "ISTEXT"}},
+        {"MariaDB", "MYSQL", "QMYSQL", "Provider=MySQLProv;", mariaDb, mariaDbClasses},
+        {"MariaDB ODBC", "MYSQL", "QMYSQL", "Driver={MariaDB Unicode};", mariaDb, mariaDbClasses},
+        {"PostgreSQL", "PGSQL", "QPSQL", "Provider=PostgreSQL OLE DB Provider;", postgreSql,
+         postgreSqlClasses},
+        {"PostgreSQL ODBC", "PGSQL", "QPSQL", "Provider=MSDASQL;Driver={PostgreSQL Unicode};", postgreSql,
+         postgreSqlClasses},
     };
     for (const Source& k : sources) {
         SCOPED_TRACE(k.name);
