@@ -12,6 +12,7 @@
 #include "shell/General.h"
 #include "shell/GeneralHtml.h"
 #include "shell/GeneralWeb.h"
+#include "shell/frmNavigator.h"
 #include "viewer/ViewerTestSupport.h"
 
 #include <QApplication>
@@ -408,14 +409,17 @@ TEST_F(Publishing, AnUnsavedCubeWhoseSaveIsCancelledPublishesNothing) {
 TEST_F(Publishing, TheToolbarCommandPublishesAndTheViewerStaysWhileItRuns) {
     noCharts();
     bool closed = true, toolbars = true;
+    QString waitPage;
     server.handler = [&](const HttpRequest&) {
         closed = v->close(); // a close while the upload runs is refused
         toolbars = v->AB->isEnabled() || v->ABGraph->isEnabled();
+        if (General::WaitWindow()) waitPage = General::WaitWindow()->wB->plainText();
         return HttpResponse{200, "text/plain", "", false};
     };
     v->RunCommand("WEBVIEW");
     EXPECT_FALSE(closed);
     EXPECT_FALSE(toolbars);
+    EXPECT_TRUE(waitPage.contains("Publishing the view of the cube.")) << waitPage.toStdString();
     EXPECT_TRUE(v->AB->isEnabled());
     EXPECT_TRUE(v->ABGraph->isEnabled());
     EXPECT_EQ(subidos(), (QStringList{"view.html", "data.html"}));
