@@ -1,13 +1,11 @@
 // Importing a six-column csv (1 and 10 million rows), a 1-million-row xlsx and a full .xls sheet
 // (65,536 x 5) into SQLite: rows per second, and peak memory against the size of the imported database.
-// A text-heavy nine-column csv (3 million rows) is also imported and then read into columns, as a
-// cube reads it, with the peak of both. Each import runs in a child process of its own, so its peak
-// resident size is its own. The files are made here, deterministically, in a temporary folder that is
-// removed at the end; the .xls is the csv of the same rows saved by LibreOffice (skipped without
-// soffice). BENCH_ROWS="1000000,10000000" changes the csv sizes, BENCH_XLSX_ROWS the workbook's,
+// A text-heavy nine-column csv (3 million rows) is also imported. Each import runs in a child process of its
+// own, so its peak resident size is its own. The files are made here, deterministically, in a temporary
+// folder that is removed at the end; the .xls is the csv of the same rows saved by LibreOffice (skipped
+// without soffice). BENCH_ROWS="1000000,10000000" changes the csv sizes, BENCH_XLSX_ROWS the workbook's,
 // BENCH_XLS_ROWS the .xls sheet's, BENCH_TEXT_ROWS the text-heavy csv's (0 leaves one out); BENCH_RUNS
 // repeats each import and prints the median.
-#include "platform/db/ColumnReader.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/FileImport.h"
 
@@ -217,9 +215,8 @@ struct Figures {
     double seconds = 0, dbMb = 0, peakMb = 0, beforeMb = 0;
 };
 
-// Imports the connection string in a child process (then reads table into columns when given) and
-// hands back its figures through a pipe.
-bool measureOnce(const char* label, const QString& connection, const QString& table, Figures& out) {
+// Imports the connection string in a child process and hands back its figures through a pipe.
+bool measureOnce(const char* label, const QString& connection, Figures& out) {
     std::fflush(stdout);
     int fds[2];
     if (pipe(fds) != 0) return false;
@@ -238,13 +235,6 @@ bool measureOnce(const char* label, const QString& connection, const QString& ta
         if (!db) {
             std::fprintf(stderr, "%s: %s\n", label, qPrintable(error));
             std::_Exit(1);
-        }
-        if (!table.isEmpty()) {
-            bd::db::ColumnarResult columns;
-            if (!bd::db::readColumns(connection, "SELECT * FROM [" + table + "]", columns, &error)) {
-                std::fprintf(stderr, "%s: %s\n", label, qPrintable(error));
-                std::_Exit(1);
-            }
         }
         f.dbMb = double(db->size) / 1048576.0;
         f.peakMb = double(peakKb()) / 1024.0;
@@ -265,12 +255,11 @@ int benchRuns() {
 }
 
 // Each import BENCH_RUNS times; one line with the medians.
-bool measure(const char* label, const QString& connection, long long rows, long long sourceBytes,
-             const QString& table = QString()) {
+bool measure(const char* label, const QString& connection, long long rows, long long sourceBytes) {
     std::vector<double> seconds, peaks;
     Figures f;
     for (int r = 0; r < benchRuns(); ++r) {
-        if (!measureOnce(label, connection, table, f)) return false;
+        if (!measureOnce(label, connection, f)) return false;
         seconds.push_back(f.seconds);
         peaks.push_back(f.peakMb);
     }
@@ -278,9 +267,9 @@ bool measure(const char* label, const QString& connection, long long rows, long 
     std::sort(peaks.begin(), peaks.end());
     const double s = seconds[seconds.size() / 2], peakMb = peaks[peaks.size() / 2];
     std::printf("%-12s %10lld rows  %7.1f MB source  %6.2f s  %8.0f rows/s  database %6.1f MB  "
-                "peak %6.0f MB (%.2fx the database; %.0f MB before)%s\n",
+                "peak %6.0f MB (%.2fx the database; %.0f MB before)\n",
                 label, rows, double(sourceBytes) / 1048576.0, s, double(rows) / s, f.dbMb, peakMb,
-                peakMb / f.dbMb, f.beforeMb, table.isEmpty() ? "" : ", import and read");
+                peakMb / f.dbMb, f.beforeMb);
     std::fflush(stdout);
     return true;
 }
@@ -352,7 +341,7 @@ int main() {
                     double(t.nsecsElapsed()) / 1e9);
         const QString cs = "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + csv +
                            ";Extended Properties=\"text;HDR=Yes;FMT=Delimited\"";
-        ok = measure("csv text", cs, rows, fileSize(csv), QFileInfo(csv).fileName()) && ok;
+        ok = measure("csv text", cs, rows, fileSize(csv)) && ok;
         QFile::remove(csv);
     }
     return ok ? 0 : 1;

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTableView>
 #include <QWindow>
 
 namespace {
@@ -88,8 +89,14 @@ Cubo::Cubo(QWidget* parent) : QWidget(parent, Qt::Window) {
     SB->showMessage(HelpText);
     DC->setToolTip(HelpText);
     PrepareFilterGrid();
-    spUsrFil->setColWidth(-1, 14);
+    spUsrFil->setColWidth(-1, FilterColumnChars);
     spUsrFil->setLock(1, -1, true);
+    // Whatever writes a value into the grid, its column follows.
+    QAbstractItemModel* values = spUsrFil->view()->model();
+    connect(values, &QAbstractItemModel::modelReset, this, &Cubo::fitFilterValueColumns);
+    connect(values, &QAbstractItemModel::dataChanged, this, &Cubo::fitFilterValueColumns);
+    connect(values, &QAbstractItemModel::rowsInserted, this, &Cubo::fitFilterValueColumns);
+    connect(values, &QAbstractItemModel::rowsRemoved, this, &Cubo::fitFilterValueColumns);
 }
 
 Cubo::~Cubo() {

@@ -3,19 +3,11 @@
 #include "FuzzSupport.h"
 
 #include "platform/db/FileImport.h"
-#include "platform/os/Process.h"
 
 #include <sqlite3.h>
 
 namespace bd::fuzz {
 namespace {
-
-// Saved queries of a desktop database are printed by an outside program; here it is not installed,
-// so a crafted catalogue cannot start one process per query (the import says the query is unreadable).
-class NoPrograms : public os::ProcessRunner {
-public:
-    os::ProcessResult run(const os::ProcessRequest&) override { return {}; }
-};
 
 QString firstText(sqlite3* db, const char* sql) {
     sqlite3_stmt* st = nullptr;
@@ -56,8 +48,6 @@ void readAll(const db::ImportedDatabase& imported) {
 }
 
 void importAs(db::EngineChoice choice, const QString& fileName, const uint8_t* data, size_t size) {
-    static NoPrograms noPrograms;
-    os::setProcessRunner(&noPrograms);
     choice.file =
         writeScratch(fileName, QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
     // Each input is a new file, whatever its name, size and time say.

@@ -292,6 +292,7 @@ TEST(FileEngine, SchemaListsAndDistinctValues) {
     EXPECT_EQ(error, "The connection is not open.");
 }
 
+// The workbook's own 1904 date system holds even with the extension's workbookPr after it.
 TEST(FileEngine, XlsxCellFormsAndHeaders) {
     QTemporaryDir dir;
     const QString f = dir.path() + "/forms.xlsx";
@@ -309,7 +310,7 @@ TEST(FileEngine, XlsxCellFormsAndHeaders) {
         R"(><numFmts><numFmt numFmtId="170" formatCode="[$-409]d\-mmm\-yyyy;@"/></numFmts><cellXfs><xf numFmtId="0"/><xf numFmtId="170"/></cellXfs></styleSheet>)";
     const QByteArray workbook =
         "<workbook " + ns +
-        R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><workbookPr date1904="1"/><sheets><sheet name="Data Sheet" sheetId="7" r:id="rId3"/></sheets></workbook>)";
+        R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><workbookPr date1904="1"/><sheets><sheet name="Data Sheet" sheetId="7" r:id="rId3"/></sheets><extLst><ext uri="{79F54976-1DA5-4618-B147-4CDE4B953A38}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:workbookPr defaultImageDpi="32767"/></ext></extLst></workbook>)";
     const QByteArray rels =
         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId3" Target="/xl/worksheets/data.xml"/></Relationships>)";
     ASSERT_TRUE(writeZip(f, {{"xl/workbook.xml", workbook},

@@ -22,8 +22,24 @@
 namespace bd::db::import {
 namespace {
 
-// Chunks are cut at the first row end after this many bytes.
-constexpr size_t kChunkBytes = 4u << 20;
+// Chunks are cut at the first row end after a part of the file's size, within these bounds: every
+// chunk in flight holds its text and the small database its rows go to first, so the memory an import
+// takes beside its database grows with the file, not with the number of threads.
+constexpr size_t kChunksPerFile = 256;
+constexpr size_t kMinChunkBytes = 128u << 10;
+constexpr size_t kMaxChunkBytes = 4u << 20;
+
+size_t chunkBytesFor(int64_t fileSize) {
+    return std::clamp(size_t(fileSize) / kChunksPerFile, kMinChunkBytes, kMaxChunkBytes);
+}
+
+// Threads for a file of this size: each thread's own memory (stack, allocator arena, buffers) counts
+// too, and a small file is read in a moment by a few.
+constexpr int64_t kBytesPerThread = 12ll << 20;
+
+size_t threadsFor(int64_t fileSize) {
+    return std::clamp(size_t(fileSize / kBytesPerThread), size_t(1), size_t(importThreads()));
+}
 
 // ---- rows and fields ----------------------------------------------------------------------------
 
@@ -386,7 +402,7 @@ void classifyChunks(ScanQueue& q, char delimiter, bd::dates::DayMonthOrder order
     }
 }
 
-// The reader: cuts the file from start into chunks at row ends and queues them, never more than two
+// The reader: cuts the file from start into chunks at row ends and queues them, never more than one
 // per worker waiting.
 bool cutChunks(const SourceFile& file, char delimiter, int64_t start, size_t workers, ScanQueue& q,
                std::vector<ChunkScan>& chunks, Progress& progress, QString* error) {
@@ -397,7 +413,7 @@ bool cutChunks(const SourceFile& file, char delimiter, int64_t start, size_t wor
         std::vector<char> buf;
         {
             std::unique_lock lock(q.m);
-            q.cv.wait(lock, [&] { return q.jobs.size() < workers * 2; });
+            q.cv.wait(lock, [&] { return q.jobs.size() < workers; });
             if (!q.spare.empty()) {
                 buf = std::move(q.spare.back());
                 q.spare.pop_back();
@@ -405,8 +421,9 @@ bool cutChunks(const SourceFile& file, char delimiter, int64_t start, size_t wor
         }
         buf.assign(carry.begin(), carry.end());
         const size_t have = buf.size();
-        buf.resize(have + kChunkBytes);
-        const int64_t got = file.read(readAt, buf.data() + have, kChunkBytes);
+        const size_t chunkBytes = chunkBytesFor(file.size());
+        buf.resize(have + chunkBytes);
+        const int64_t got = file.read(readAt, buf.data() + have, chunkBytes);
         if (got < 0) {
             if (error) *error = QStringLiteral("The file cannot be read.");
             return false;
@@ -444,7 +461,7 @@ bool cutChunks(const SourceFile& file, char delimiter, int64_t start, size_t wor
 // Reads the file once: the reader cuts chunks at row ends, workers classify them.
 bool scanFile(const SourceFile& file, char delimiter, bd::dates::DayMonthOrder order,
               std::vector<ChunkScan>& chunks, int64_t start, Progress& progress, QString* error) {
-    const size_t workers = size_t(importThreads());
+    const size_t workers = threadsFor(file.size());
     ScanQueue q;
     std::vector<std::thread> threads;
     for (size_t w = 0; w < workers; ++w)
@@ -635,8 +652,9 @@ public:
         const TableSchema schema = schemaOf(table, header_, plan_, targets_);
         return writer.createTable(schema, error) &&
                writer.fillParallel(
-                   schema, plan_.chunks.size(),
-                   [this](size_t k, RowSink& s, QString* why) { return fill(k, s, why); }, error);
+                   schema, [this](size_t k) { return k < plan_.chunks.size(); },
+                   [this](size_t k, RowSink& s, QString* why) { return fill(k, s, why); }, error,
+                   threadsFor(file_.size()));
     }
 
 private:
@@ -677,7 +695,8 @@ private:
         QString why;
         const bool filled = writer.fillParallel(
             schema, [this](size_t k) { return chunkBounds(k, nullptr); },
-            [this](size_t k, RowSink& s, QString* e) { return fill(k, s, e); }, &why);
+            [this](size_t k, RowSink& s, QString* e) { return fill(k, s, e); }, &why,
+            threadsFor(file_.size()));
         watch.join();
         if (!scanOk) {
             if (error) *error = scanError_;

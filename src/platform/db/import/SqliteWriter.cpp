@@ -26,10 +26,12 @@ constexpr int kMaxStatementValues = 32766;
 // An imported database may grow to this size (SQLite's default for memory databases is 1 GiB).
 constexpr sqlite3_int64 kMaxDatabaseBytes = 64ll * 1024 * 1024 * 1024;
 // Runs being filled or waiting to be appended, per worker.
-constexpr size_t kRunsPerWorker = 2;
+constexpr size_t kRunsPerWorker = 1;
 constexpr int kMaxThreads = 8;
 // Large pages: fewer page splits while loading, and faster scans of the result.
 constexpr int kPageSize = 65536;
+// Each connection's page cache, in KiB (as SQLite's negative cache_size).
+constexpr int kCacheKib = -256;
 constexpr const char* kChunkSchema = "bd_chunk";
 
 QString quoteName(const QString& n) {
@@ -62,8 +64,10 @@ sqlite3* openBuffer(QString* error) {
     noQuotedTexts(db);
     sqlite3_int64 limit = kMaxDatabaseBytes;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_SIZE_LIMIT, &limit);
+    // The pages are in memory already: a page cache would only hold copies of them.
     const QByteArray pragmas = "PRAGMA page_size = " + QByteArray::number(kPageSize) +
-                               "; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF";
+                               "; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = " +
+                               QByteArray::number(kCacheKib);
     sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
     return db;
 }
@@ -324,7 +328,7 @@ bool ImportWriter::fillParallel(const TableSchema& table, size_t chunkCount, con
 }
 
 bool ImportWriter::fillParallel(const TableSchema& table, const ChunkExists& exists, const ChunkFill& fill,
-                                QString* error) {
+                                QString* error, size_t threadCount) {
     sink_.reset();
     static const QByteArray attach = QByteArray("ATTACH ':memory:' AS ") + kChunkSchema;
     if (sqlite3_exec(db_, "SELECT 1 FROM bd_chunk.sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK &&
@@ -334,7 +338,7 @@ bool ImportWriter::fillParallel(const TableSchema& table, const ChunkExists& exi
                                kChunkSchema + '.' + quoteName(table.name))
                                   .toUtf8();
 
-    const size_t workers = size_t(importThreads());
+    const size_t workers = threadCount > 0 ? threadCount : size_t(importThreads());
     const size_t window = workers * kRunsPerWorker;
     std::deque<Run> runs; // by chunk number
     std::mutex m;

@@ -78,10 +78,11 @@ public:
     using ChunkFill = std::function<bool(size_t k, RowSink& sink, QString* error)>;
     bool fillParallel(const TableSchema& table, size_t chunkCount, const ChunkFill& fill, QString* error);
     // The same while the runs are still being found: exists(k) waits until run k is known and says
-    // whether there is one (when k is not, no later one is).
+    // whether there is one (when k is not, no later one is). threads: how many fill runs at once (0: as
+    // many as importThreads()).
     using ChunkExists = std::function<bool(size_t k)>;
     bool fillParallel(const TableSchema& table, const ChunkExists& exists, const ChunkFill& fill,
-                      QString* error);
+                      QString* error, size_t threads = 0);
     // A table or sheet that cannot be imported: listed under its name, and reading it fails with why.
     void addUnavailable(const QString& name, const QString& why);
     // The most columns a table can have.
