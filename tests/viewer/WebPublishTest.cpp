@@ -373,7 +373,11 @@ TEST_F(Publishing, AFailedUploadIsToldInABoxOrOnStandardErrorInAnUnattendedRun) 
 TEST_F(Publishing, WithoutABrowserTheViewsAddressIsTold) {
     noCharts();
     desktop.noProgram = true;
+    bool waitShown = true;
+    prompts->onAsk = [&](const os::Prompt&) { waitShown = General::WaitWindow() != nullptr; };
     v->UpLoadToWeb();
+    prompts->onAsk = nullptr;
+    EXPECT_FALSE(waitShown); // nothing stands over the viewer while the user reads it
     EXPECT_EQ(desktop.urls, QStringList{viewPage()});
     ASSERT_EQ(prompts->prompts.size(), 1);
     EXPECT_EQ(prompts->prompts[0].title, "Web View");
