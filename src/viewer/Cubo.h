@@ -80,6 +80,9 @@ public:
     // Charts on (tool 80 unchecked); when they were off, the chart area comes back where the Charts
     // command puts it.
     void restoreChartArea();
+    // The charts were switched off because no measure could be charted, not by the user: the first
+    // measure brings them back.
+    bool ChartsOffWithoutMeasure = false;
     void Form_Resize();
     void Split_MoveComplete();
     void SplitFil_MoveComplete();

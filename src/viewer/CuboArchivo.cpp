@@ -263,6 +263,7 @@ void showCube(Cubo& v, Campos& c, const bd::grid::Grid& sheet) {
     c.chkSendAlert->setChecked(f(Campos::FilaEnviarAlertas) == "1");
     c.chkSaveWData->setChecked(f(Campos::FilaGuardarConDatos) == "1");
     v.SetToolChecked(Cubo::ToolFilterPane, f(Campos::FilaPanelFiltros) == "1");
+    v.ChartsOffWithoutMeasure = false;
     if (f(Campos::FilaSinGrafico) == "1") {
         v.SetToolChecked(Cubo::ToolNoChart, true);
         v.CHA->hide();
@@ -422,6 +423,7 @@ bool Cubo::Abrir(const QString& vFile, bool Ejemplo) {
         return false;
     }
     members = {};
+    c->noteDefinitionInPivot();
     applyProperties(*c, cube, sheet, askPassword);
     showCube(*this, *c, sheet);
     c->Recarga = false;

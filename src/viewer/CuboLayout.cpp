@@ -104,6 +104,7 @@ void Cubo::AcomodarPantalla() {
 }
 
 void Cubo::restoreChartArea() {
+    ChartsOffWithoutMeasure = false;
     const bool wereOff = ToolChecked(ToolNoChart);
     SetToolChecked(ToolNoChart, false);
     if (!wereOff) return;
