@@ -393,37 +393,48 @@ double AxisSpan(const QChart* chart, bool horizontal) {
 
 // Category labels elided with "\u2026" to their room (Qt Charts' own cutting is off: it leaves "..."
 // alone where little fits, which a turned label shows as a column of dots, and it costs memory with
-// the square of a label's length). Across its axis a label has its category's share; along it (turned, or
-// beside the plot) what the axis may take of the chart, less its title, which is shown only where a line of
-// labels fits beside it. Where not a letter fits (a band too low, categories too many) the labels are left
-// blank; the label band's tool tip still names each category.
+// the square of a label's length). A label across the category axis has its category's share of it;
+// along it (turned upright, or beside the plot) what the axis may take of the chart, less its title,
+// which is shown only where a line of labels fits beside it. Below the plot, labels lie flat when
+// they fit whole, else they take the way with more room. Where not a letter fits (a band too low,
+// categories too many) they are left blank; the label band's tool tip still names each category.
 void FitCategoryLabels(QChart* chart, QBarCategoryAxis* cat, const QStringList& labels, bool horizontal) {
     const QRectF plot = chart->plotArea();
     if (!cat->labelsVisible() || labels.isEmpty() || !LaidOut(chart) || plot.isEmpty()) return;
     const QFontMetricsF metrics(cat->labelsFont());
-    const bool turned = !horizontal && labels.size() > kMostFlatLabels;
+    // The room is the plot's and the chart's, not the axis': what is shown on it does not change it.
     const double share =
         (horizontal ? plot.height() : plot.width()) / double(labels.size()) - 2 * kAxisLabelPadding;
-    // The room is the plot's and the chart's, not the axis': what is shown on it does not change it.
     const double axis = kAxisShare * AxisSpan(chart, horizontal) - kAxisLabelPadding;
     const double title =
         cat->titleText().isEmpty() ? 0 : QFontMetricsF(cat->titleFont()).height() + 2 * kAxisTitlePadding;
-    const bool titled = title > 0 && axis - title >= metrics.height();
+    // A line of labels as Qt Charts lays it out: the text's height and the margins around it.
+    const double line = metrics.height() + kLabelSlack;
+    const bool titled = title > 0 && axis - title >= line;
     if (title > 0 && cat->isTitleVisible() != titled) cat->setTitleVisible(titled);
     const double along = axis - (titled ? title : 0);
-    const double room = (horizontal || turned ? along : share) - kLabelSlack;
-    const double across = horizontal || turned ? share : along;
-    const bool fits =
-        across >= metrics.height() && room >= metrics.horizontalAdvance(QStringLiteral("W\u2026"));
+    // The room of a label lying across the axis (flat below the plot) and along it, where there is a
+    // line's height for it; none elsewhere.
+    const double acrossRoom = along >= line ? share - kLabelSlack : 0;
+    const double alongRoom = share >= line ? along - kLabelSlack : 0;
+    bool turned = false;
+    if (!horizontal) {
+        double widest = 0;
+        for (const QString& l : labels)
+            widest = std::max(widest, metrics.horizontalAdvance(l));
+        turned = widest > acrossRoom && alongRoom > std::max(acrossRoom, 0.0);
+    }
+    const double room = horizontal || turned ? alongRoom : acrossRoom;
+    const bool fits = room >= metrics.horizontalAdvance(QStringLiteral("W\u2026"));
+    // Blank labels lie flat: turned, they would leave the axis no height for its title.
+    turned = turned && fits;
     QStringList shown;
     for (const QString& l : labels) {
         QString e = fits ? metrics.elidedText(l, Qt::ElideRight, room) : QString();
         if (e == QStringLiteral("\u2026")) e.clear();
         shown << e;
     }
-    // Blank labels lie flat: a turned one would leave its axis no height for the title.
-    const int angle = fits && turned ? -90 : 0;
-    if (cat->labelsAngle() != angle) cat->setLabelsAngle(angle);
+    if (!horizontal && cat->labelsAngle() != (turned ? -90 : 0)) cat->setLabelsAngle(turned ? -90 : 0);
     const QStringList keys = CategoryKeys(shown);
     if (keys == cat->categories()) return;
     cat->clear();

@@ -65,10 +65,15 @@ PageView::PageView(QWidget* parent) : QWidget(parent) {
     stack_->addWidget(text_);
     stack_->addWidget(chartView_);
     lay->addWidget(stack_);
+    chartView_->installEventFilter(this);
     chartView_->viewport()->installEventFilter(this);
 }
 
 bool PageView::eventFilter(QObject* watched, QEvent* event) {
+    // A chart drawn while its view was hidden (behind a text page) fits its labels once shown: at an
+    // unchanged size it is not laid out anew.
+    if (watched == chartView_ && event->type() == QEvent::Show && chartView_->chart())
+        emit chartView_->chart()->plotAreaChanged(chartView_->chart()->plotArea());
     if (watched != chartView_->viewport() || event->type() != QEvent::ToolTip)
         return QWidget::eventFilter(watched, event);
     auto* help = static_cast<QHelpEvent*>(event);

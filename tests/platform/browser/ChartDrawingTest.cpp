@@ -234,11 +234,13 @@ TEST(ChartDrawing, LabelsThatDoNotFitAreElidedAndWholeOverTheirLabel) {
         QSize size;
         bool letters;
     } cases[] = {
-        {"four flat labels", "Column3D", 4, QSize(700, 260), true},
-        {"twelve turned labels in a short band", "Column3D", 12, QSize(1200, 250), true},
-        {"twelve turned labels in a line chart", "Line", 12, QSize(900, 300), true},
+        {"four labels", "Column3D", 4, QSize(700, 260), true},
+        {"twelve labels in a short band", "Column3D", 12, QSize(1200, 250), true},
+        {"twelve labels in a line chart", "Line", 12, QSize(900, 300), true},
         {"bars beside the plot", "Bar2D", 6, QSize(700, 260), true},
         {"a band too low for a letter", "Column3D", 12, QSize(1200, 90), false},
+        {"a low band, flat", "Column3D", 18, QSize(1600, 150), true},
+        {"a low band with a legend beside", "MSColumn3D", 18, QSize(1600, 165), true},
         {"more labels than the width has room for", "Column3D", 200, QSize(600, 300), false},
     };
     for (const Case& k : cases) {
@@ -246,6 +248,8 @@ TEST(ChartDrawing, LabelsThatDoNotFitAreElidedAndWholeOverTheirLabel) {
         const QStringList all = names(k.count);
         ChartModel m = Single(all, QList<double>(k.count, 10.0));
         m.xAxisName = "Customer";
+        m.subCaption = "2024-2025";
+        m.multiSeries = QString(k.id).startsWith("MS");
         Drawn d(BuildChart(k.id, m), k.size);
         QStringList shown = d.categoryLabels();
         if (QString(k.id) == "Bar2D") std::reverse(shown.begin(), shown.end());
@@ -259,7 +263,7 @@ TEST(ChartDrawing, LabelsThatDoNotFitAreElidedAndWholeOverTheirLabel) {
                 continue;
             }
             ASSERT_TRUE(shown[i].endsWith(QChar(0x2026))) << shown[i].toStdString();
-            EXPECT_GT(shown[i].size(), 3) << shown[i].toStdString();
+            EXPECT_GE(shown[i].size(), 2) << "a letter at least";
             EXPECT_TRUE(all[i].startsWith(shown[i].chopped(1))) << shown[i].toStdString();
         }
         EXPECT_TRUE(elided) << "the names are too long for these bands";

@@ -436,3 +436,37 @@ TEST(PageView, ACategoryLabelIsShownWholeInItsToolTip) {
               "<qt>&lt;b&gt;Wholesale&lt;/b&gt; customer of the northern region 3</qt>");
     QToolTip::hideText();
 }
+
+// A chart drawn while its view stood behind a text page (the result-limit page) fits its labels
+// when it is shown, at the same size as before.
+TEST(PageView, AChartShownAfterATextPageFitsItsLabels) {
+    ChartFolder f;
+    PageView view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1200, 400);
+    view.show();
+    f.single("Column3D", kRegions);
+    ASSERT_TRUE(view.navigate(f.page()));
+    f.write("Column3D", "<chart/>", true); // the limit page
+    ASSERT_TRUE(view.navigate(f.page()));
+    ASSERT_FALSE(view.isChart());
+    QApplication::sendPostedEvents(), QApplication::processEvents();
+    charts::ChartSettings s;
+    s.maxLabelChars = 0;
+    charts::SingleSeriesData d;
+    for (int i = 0; i < 18; ++i) {
+        charts::ChartPoint p;
+        p.rowHeaders = {
+            QString("Line %1 keyboards for the northern wholesale customers of the region").arg(i)};
+        p.value = 10.0 + i;
+        d.points << p;
+    }
+    f.write("Column3D", charts::BuildSingleSeriesXml(s, d).xml);
+    ASSERT_TRUE(view.navigate(f.page()));
+    for (int i = 0; i < 2; ++i)
+        QApplication::sendPostedEvents(), QApplication::processEvents();
+    auto* cat = qobject_cast<QBarCategoryAxis*>(view.chartView()->chart()->axes(Qt::Horizontal).at(0));
+    ASSERT_NE(cat, nullptr);
+    for (QString label : cat->categories())
+        EXPECT_TRUE(label.remove(QChar(0x200B)).endsWith(QChar(0x2026))) << label.toStdString();
+}
