@@ -2,6 +2,7 @@
 // The cube designer window: connection, query and the definition grids of one cube. Its procedures
 // are spread over several source files by subject (Campos*.cpp).
 #include "designer/DefinitionGrids.h"
+#include "designer/PivotArrangement.h"
 #include "platform/grid/Grid.h"
 #include "shell/CBalloonToolTip.h"
 
@@ -151,6 +152,9 @@ public:
     bool EstaEnquery(const QString& Campo);
     void BorrarCamposNoEnQuery();
     void CargarDefinicionEnCubo();
+    // The pivot's fields were laid out from this definition (a cube just opened): the next rebuild
+    // keeps the settings that the definition has not changed since.
+    void noteDefinitionInPivot();
     // DesdeFiltros: the refresh comes from a change of the user filters (may be set by the refresh).
     void Refrescar(bool* DesdeFiltros = nullptr);
     bool FiltrosCambiados = false;
@@ -269,8 +273,9 @@ private:
 
     void moveRow(int paso);
     QPointer<frmFormula> formula_;
-    bool starting_ = false;   // field discovery is running (GoTab with 1 calls back)
-    bool refreshing_ = false; // a refresh is running (timers and events must not start another)
+    PivotArrangement loadedDefinition_; // what the definition gave the pivot at its last load
+    bool starting_ = false;             // field discovery is running (GoTab with 1 calls back)
+    bool refreshing_ = false;           // a refresh is running (timers and events must not start another)
     // The steps of loading the definition into the pivot and of the refresh (CamposRefrescar.cpp).
     bool showViewerForDefinition();
     bool bindPivotToCube();
@@ -281,6 +286,7 @@ private:
     bool refreshPrepareQuery(RefreshRun& run);
     bool refreshRunQuery(RefreshRun& run);
     void refreshShowResult(RefreshRun& run);
+    void tellNoMeasureShown();
     void refreshFailed(RefreshRun& run, const QString& descripcion, const QString& sql);
     void refreshWithoutFilters(RefreshRun& run);
     void askAboutFailedFilters(RefreshRun& run);
@@ -425,6 +431,8 @@ private:
     bool engineAdopted_ = false;  // the last engine change from code adopted the boxes as they were
     QString previousEngine_;
     QString dialogEngine_; // the engine name of the kind chosen in the last data-link dialog
+    // Places the shown hint balloon above the field grid.
+    void placeBalloon();
     CBalloonToolTip balloon_;
     bd::os::Timer* dialogTimer_ = nullptr; // serves the connection dialog after activation
 };

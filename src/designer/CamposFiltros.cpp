@@ -8,6 +8,8 @@
 #include "shell/General.h"
 #include "shell/GeneralGrid.h"
 #include "shell/InsCube.h"
+#include "viewer/Cubo.h"
+#include "viewer/FieldRange.h"
 #include "viewer/ValuePicker.h"
 #include "viewer/frmSelectDate.h"
 #include "viewer/frmSelectNum.h"
@@ -62,7 +64,8 @@ struct FilterRow {
     bool limitsInPairs = false; // columns 4 and 7; else 5 and 6
 };
 
-Pick pickNumber(const FilterRow& f, const Campos& c) {
+// Without a value a side opens on the data's end of that side, and the slider spans the data.
+Pick pickNumber(const FilterRow& f, const Campos& c, const FieldRange::Span* data) {
     frmSelectNum* p = frmSelectNum::instance();
     const int decimales = c.getDecimals(f.field);
     p->CantDecimals = decimales == -1 ? 2 : decimales;
@@ -70,8 +73,22 @@ Pick pickNumber(const FilterRow& f, const Campos& c) {
     p->Formato = c.getFormat(f.field);
     const QString& from = f.limitsInPairs ? f.fromLimit : f.fromValue;
     const QString& to = f.limitsInPairs ? f.toLimit : f.toValue;
-    if (conValor(from)) p->FText->setText(from);
-    if (conValor(to)) p->TText->setText(to);
+    if (data) {
+        const int low = frmSelectNum::WholeNumber(std::floor(data->low));
+        const int high = frmSelectNum::WholeNumber(std::ceil(data->high));
+        p->TimeRange->setMin(low);
+        p->TimeRange->setMax(high);
+        p->TimeRange->setLowerValue(low);
+        p->TimeRange->setUpperValue(high);
+    }
+    if (conValor(from))
+        p->FText->setText(from);
+    else if (data)
+        p->FText->setText(p->NumberText(FieldRange::RoundOutwards(data->low, p->CantDecimals, true)));
+    if (conValor(to))
+        p->TText->setText(to);
+    else if (data)
+        p->TText->setText(p->NumberText(FieldRange::RoundOutwards(data->high, p->CantDecimals, false)));
     p->NoRange = !f.between;
     p->GetRange();
     Pick e;
@@ -131,15 +148,32 @@ bool fechaEn(const QString& text, QDateTimeEdit* fecha, QTimeEdit* hora, QDateTi
     return true;
 }
 
-Pick pickDate(const FilterRow& f) {
+// Without a value a side opens on the data's end of that side with its time of day (today without
+// data), and the slider spans the data.
+Pick pickDate(const FilterRow& f, const FieldRange::Span* data) {
     frmSelectDate* p = frmSelectDate::instance();
+    const QDateTime low = data ? FieldRange::AsDateTime(data->low) : QDateTime();
+    const QDateTime high = data ? FieldRange::AsDateTime(data->high) : QDateTime();
+    if (low.isValid() && high.isValid()) {
+        p->MinDate = p->DefMinDate = low;
+        p->MaxDate = p->DefMaxDate = high;
+        p->GetRange();
+    }
+    auto dataEnd = [](const QDateTime& end, QDateTimeEdit* fecha, QTimeEdit* hora) {
+        if (!end.isValid()) return false;
+        General::FijarHora(end, hora);
+        fecha->setDateTime(end);
+        return true;
+    };
     if (f.limitsInPairs) {
-        fechaEn(f.fromLimit, p->FDate, p->FHour);
-        fechaEn(f.toLimit, p->TDate, p->THour);
+        if (!fechaEn(f.fromLimit, p->FDate, p->FHour)) dataEnd(low, p->FDate, p->FHour);
+        if (!fechaEn(f.toLimit, p->TDate, p->THour)) dataEnd(high, p->TDate, p->THour);
     } else {
         const QDateTime hoy(bd::os::Now().date(), QTime(0, 0));
-        if (!fechaEn(f.fromValue, p->FDate, p->FHour, &p->DefMinDate)) p->FDate->setDateTime(hoy);
-        if (!fechaEn(f.toValue, p->TDate, p->THour, &p->DefMaxDate)) p->TDate->setDateTime(hoy);
+        if (!fechaEn(f.fromValue, p->FDate, p->FHour, &p->DefMinDate) && !dataEnd(low, p->FDate, p->FHour))
+            p->FDate->setDateTime(hoy);
+        if (!fechaEn(f.toValue, p->TDate, p->THour, &p->DefMaxDate) && !dataEnd(high, p->TDate, p->THour))
+            p->TDate->setDateTime(hoy);
     }
     p->NoRange = !f.between;
     if (p->NoRange) {
@@ -189,13 +223,16 @@ void Campos::chooseFilterValues(int col, int row) {
     f.limitsInPairs = col == ColLimiteDesde || col == ColLimiteHasta;
 
     QPointer<Campos> self(this);
+    // The field's range in the data the viewer's table holds (after a refresh).
+    const auto span = VCubo ? FieldRange::Of(VCubo->DC->data().get(), f.field) : std::nullopt;
+    const FieldRange::Span* data = span ? &*span : nullptr;
     Pick e;
     if (f.typeClass == ISNUMERIC)
-        e = pickNumber(f, *this);
+        e = pickNumber(f, *this, data);
     else if (f.typeClass == ISTEXT || f.typeClass == ISMEMO)
         e = pickText(f, g, row, VinsCube);
     else if (f.typeClass == ISDATE)
-        e = pickDate(f);
+        e = pickDate(f, data);
     else
         return;
     if (!self || !e.accepted || !spFil || row > spFil->maxRows()) return;

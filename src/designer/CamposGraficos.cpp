@@ -43,6 +43,7 @@ void Campos::CargarComandosGraficos() {
     combo->setList(General::colNombreGrafico.values());
     if (!hay) {
         v->SetToolChecked(Cubo::ToolNoChart, true); // charts off
+        v->ChartsOffWithoutMeasure = true;
         v->AcomodarPantalla();
     }
     bar.adjustSize();

@@ -89,6 +89,20 @@ void addMeasureFields(const Grid& cal, bd::pivot::PivotTable& dc) {
     }
 }
 
+bool anyChartTool(const Grid& cal) {
+    for (int r = 1; r <= cal.maxRows(); ++r)
+        if (Campos::hasChartTool(cal, r)) return true;
+    return false;
+}
+
+// The pivot's fields as the definition gives them: the dimensions, the measures, and the record
+// count when there is no measure row at all.
+void addDefinedFields(const Grid& cam, const Grid& cal, bool anyMeasure, bd::pivot::PivotTable& dc) {
+    addDimensionFields(cam, dc);
+    addMeasureFields(cal, dc);
+    if (!anyMeasure) dc.addField(QStringLiteral("1"), QStringLiteral("Count"), bd::pivot::DataArea);
+}
+
 // Clears a window's busy flag on every way out, unless the window went away meanwhile.
 struct BusyGuard {
     QPointer<Campos> c;
@@ -122,17 +136,26 @@ void Campos::CargarDefinicionEnCubo() {
 
     if (!bindPivotToCube()) return;
     bd::pivot::PivotTable& dc = *cubo->DC;
-    dc.removeAllFields();
     QString sql = VinsCube->CubeSqlQuery;
     const QString filtrada = cubo->AplicarFiltro(General::LimpiarSQL(sql, VinsCube->CnnSql->dialect()));
     if (!self || !cubo) return;
     UltimaConsultaSQL = filtrada;
     dc.setRecordSource(filtrada);
 
-    addDimensionFields(*spCam, dc);
-    addMeasureFields(*spCal, dc);
-    if (!hayMedida) dc.addField(QStringLiteral("1"), QStringLiteral("Count"), bd::pivot::DataArea);
+    // The fields as the definition gives them, then what the user arranged on those that remain.
+    const PivotArrangement arranged = PivotArrangement::of(dc);
+    dc.removeAllFields();
+    addDefinedFields(*spCam, *spCal, hayMedida, dc);
+    const PivotArrangement defined = PivotArrangement::of(dc);
+    arranged.restoreOnto(dc, loadedDefinition_, defined);
+    loadedDefinition_ = defined;
     runDefinedPivot();
+}
+
+void Campos::noteDefinitionInPivot() {
+    bd::pivot::PivotTable scratch;
+    addDefinedFields(*spCam, *spCal, HayCampos(*spCal), scratch);
+    loadedDefinition_ = PivotArrangement::of(scratch);
 }
 
 // The viewer's chart band and filter grid follow the definition, and the designer gives way to the
@@ -142,7 +165,10 @@ bool Campos::showViewerForDefinition() {
     QPointer<Cubo> cubo = VCubo;
     CargarComandosGraficos();
     if (!self || !cubo) return false;
-    if (!cubo->CHA->isVisible()) cubo->restoreChartArea();
+    // Charts that went off for want of a measure come back with the first one; charts the user
+    // switched off stay off.
+    if (cubo->ToolChecked(Cubo::ToolNoChart) && cubo->ChartsOffWithoutMeasure && anyChartTool(*spCal))
+        cubo->restoreChartArea();
     cubo->CHATag = "NOLOADED"; // the chart must be drawn again
     cubo->SetToolChecked(Cubo::ToolFilterPane, true);
     if (FiltrosCambiados) {
@@ -194,9 +220,20 @@ void Campos::runDefinedPivot() {
     cubo->Graph(QString());
     if (!self || !cubo) return;
     Recarga = false;
+    if (dc.dataFields().count() == 0) {
+        tellNoMeasureShown();
+        if (!self || !cubo) return;
+    }
     cubo->MostrarToolDrag();
     if (!self) return;
     hide();
+}
+
+void Campos::tellNoMeasureShown() {
+    MsgBox(
+        QStringLiteral("All the measures are hidden: tick VISIBLE for a measure in the designer to see its "
+                       "values."),
+        Buttons::Ok, Icon::Information, QStringLiteral("No Measures"));
 }
 
 // One refresh: the windows it acts on (any of them may close during a question or a message), the
@@ -318,11 +355,21 @@ bool Campos::refreshRunQuery(RefreshRun& run) {
     return ok;
 }
 
-// The query ran: an empty result hides the pivot, any other shows it and frees the grids' names.
+// The query ran: an empty result hides the pivot, any other shows it and frees the grids' names. A
+// pivot that has no data field shows nothing whatever the query gives: it says so, or nothing at all
+// when the definition was never loaded into it.
 void Campos::refreshShowResult(RefreshRun& run) {
     FiltersNotApplied = false;
     run.cubo->ReportFieldProblems(run.fieldProblems);
     if (!run.alive()) return;
+    bd::pivot::PivotTable& dc = *run.cubo->DC;
+    if (dc.fields().count() == 0) return;
+    if (dc.dataFields().count() == 0) {
+        dc.show();
+        BlockearCampos(false);
+        tellNoMeasureShown();
+        return;
+    }
     if (run.cubo->DC->resultRows() == 0) {
         MsgBox(QStringLiteral("The query has no results."), Buttons::Ok, Icon::Information,
                QStringLiteral("No Results"));

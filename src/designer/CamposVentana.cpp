@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QTabBar>
+#include <QTableView>
 
 using bd::os::Answer;
 using bd::os::Buttons;
@@ -326,8 +327,36 @@ void Campos::MostrarToolMeasure() {
     // The hint is for a cube without a measure only.
     if (!isVisible() || SSTab1->currentIndex() != 1 || HayCampos(*spCal)) return;
     // Owned by the designer: it goes when the designer hides.
+    const QRect grid(spCam->mapTo(this, QPoint(0, 0)), spCam->size());
     General::MostrarGlobo(balloon_, "Click --> to add a measure field",
-                          "At least one measure field is necessary", 220, 105, this);
+                          "At least one measure field is necessary", grid.center().x(), grid.center().y(),
+                          this);
+    placeBalloon();
+}
+
+namespace {
+constexpr int kBalloonGap = 2; // pixels between the hint and the field grid
+} // namespace
+
+// The hint sits above the field grid, ending over its "-->" column, so that it covers none of the
+// grid's rows; where the tab has no room above the grid it covers the column headers at most.
+void Campos::placeBalloon() {
+    BalloonTip* shown = balloon_.window();
+    if (!shown || !shown->isVisible()) return;
+    const QTableView* view = spCam->view();
+    const int column = ColTipoCampo - 1;
+    const QPoint arrows = view->viewport()->mapTo(
+        this, QPoint(view->columnViewportPosition(column) + view->columnWidth(column), 0));
+    const QRect grid(spCam->mapTo(this, QPoint(0, 0)), spCam->size());
+    const QWidget* page = SSTab1->currentWidget();
+    const int pageTop = page ? page->mapTo(this, QPoint(0, 0)).y() : 0;
+    // Where the point stands against the body, as the balloon drew it.
+    const QPoint tip = mapFromGlobal(shown->tipPoint());
+    const QPoint body = mapFromGlobal(shown->geometry().topLeft());
+    const int right = std::min(arrows.x(), grid.right());
+    const int left = std::max(grid.left(), right - shown->width());
+    const int top = std::max(pageTop, grid.top() - kBalloonGap - shown->height());
+    balloon_.Show(left + tip.x() - body.x(), top + tip.y() - body.y(), this);
 }
 
 void Campos::DestroyBalloon() {

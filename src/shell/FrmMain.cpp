@@ -38,6 +38,7 @@ FrmMain::FrmMain(QWidget* parent) : QWidget(parent), launcher_(&realLauncher()) 
     cmdAbrirCubo = new QPushButton("Open Cube", this);
     cmdAbrirEjemplo = new QPushButton("Open Example", this);
     for (QPushButton* b : {cmdNuevoCubo, cmdAbrirCubo, cmdAbrirEjemplo}) {
+        b->setAutoDefault(true); // Return presses the focused button, as Space does
         b->setMinimumSize(150, 72);
         QFont f = b->font();
         f.setPointSize(f.pointSize() + 2);

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTableView>
 #include <QWindow>
 
 namespace {
@@ -88,8 +89,14 @@ Cubo::Cubo(QWidget* parent) : QWidget(parent, Qt::Window) {
     SB->showMessage(HelpText);
     DC->setToolTip(HelpText);
     PrepareFilterGrid();
-    spUsrFil->setColWidth(-1, 14);
+    spUsrFil->setColWidth(-1, FilterColumnChars);
     spUsrFil->setLock(1, -1, true);
+    // Whatever writes a value into the grid, its column follows.
+    QAbstractItemModel* values = spUsrFil->view()->model();
+    connect(values, &QAbstractItemModel::modelReset, this, &Cubo::fitFilterValueColumns);
+    connect(values, &QAbstractItemModel::dataChanged, this, &Cubo::fitFilterValueColumns);
+    connect(values, &QAbstractItemModel::rowsInserted, this, &Cubo::fitFilterValueColumns);
+    connect(values, &QAbstractItemModel::rowsRemoved, this, &Cubo::fitFilterValueColumns);
 }
 
 Cubo::~Cubo() {
@@ -297,8 +304,8 @@ void Cubo::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    // The next viewer opens at the size this one was left at.
-    const bool shown = isVisible();
+    // The next viewer opens at the size this one was left at; an unattended run's screen is no one's.
+    const bool shown = isVisible() && !bd::os::unattended();
     const QByteArray geometry = saveGeometry();
     if (Form_Unload()) {
         if (shown)

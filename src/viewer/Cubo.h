@@ -80,6 +80,9 @@ public:
     // Charts on (tool 80 unchecked); when they were off, the chart area comes back where the Charts
     // command puts it.
     void restoreChartArea();
+    // The charts were switched off because no measure could be charted, not by the user: the first
+    // measure brings them back.
+    bool ChartsOffWithoutMeasure = false;
     void Form_Resize();
     void Split_MoveComplete();
     void SplitFil_MoveComplete();
@@ -121,6 +124,7 @@ public:
     static constexpr int ColUsrConector = 6;
     static constexpr int ColUsrAgregarOr = 7;
     static constexpr int ColUsrQuitar = 8;
+    static constexpr double FilterColumnChars = 14; // the user-filter grid's column width
     // Shows or hides the user-filter pane and lays it out; trims (onInit) or rebuilds (DesdeCampos)
     // the grid on request.
     void ColorcarGrillaFiltros(bool onInit, bool DesdeCampos, bool FromAbFileterCmd);
@@ -189,6 +193,8 @@ public:
     QString ValuesQueryOf(int row) const;
     // Opens the row's value picker; what the user accepts goes into the row and re-runs the query.
     void ShowValueSelector(int row);
+    // The From and To columns as wide as the values they show (a date with its time of day whole).
+    void fitFilterValueColumns();
 
     // ---- alerts and their mails ----
     // True: the pivot's cells are drawn without alert colours.
@@ -252,6 +258,8 @@ public:
 
     // ---- dialogs and commands ----
     void MostrarToolDrag();
+    // Places the shown drag hint over the pivot's header area (after every layout of the window).
+    void placeDragHint();
     // Chart Print: the chart page through the print dialog.
     void ImpGr();
     // Window Print: a picture of the viewer, as wide as the page.

@@ -8,6 +8,7 @@
 #include "platform/grid/GridFile.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/DialogRunner.h"
+#include "platform/os/Machine.h"
 #include "platform/os/Prompter.h"
 #include "platform/pivot/NumberFormat.h"
 #include "shell/General.h"
@@ -58,10 +59,30 @@ std::array<bd::grid::Grid*, cf::kGridCount> gridsOf(Cubo& v, Campos& c) {
 
 // ---- save ----
 
+// The cube's name as a file name: characters that no file name may hold become "_".
+QString fileNameOf(const QString& cubeName) {
+    QString n = cubeName.trimmed();
+    for (QChar& c : n)
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = '_';
+    return (n.isEmpty() ? QStringLiteral("Cube") : n) + ".cub";
+}
+
+// Where the Save dialog starts: in the open cube's folder, or in the user's documents for a new cube
+// and for one in the program folder (the example is no place for the user's cubes).
+QString saveFolder(const InsCube& cube) {
+    if (!cube.PathOpenCube.isEmpty()) {
+        const QFileInfo folder(QFileInfo(cube.PathOpenCube).absolutePath());
+        const QString program = QFileInfo(bd::os::AppPath()).canonicalFilePath();
+        if (folder.isDir() && folder.canonicalFilePath() != program) return folder.absoluteFilePath();
+    }
+    return bd::os::documentsFolder();
+}
+
 // The target of a save: the open cube's path, or the Save dialog's answer (nothing when cancelled).
 std::optional<QString> chooseTarget(Cubo& v, InsCube& cube, bool GuardarComo) {
     if (!cube.PathOpenCube.isEmpty() && !GuardarComo) return cube.PathOpenCube;
-    if (v.CD.fileName.isEmpty()) v.CD.fileName = cube.CubeId + ".cub";
+    v.CD.initialDir = saveFolder(cube);
+    v.CD.fileName = fileNameOf(cube.CubeId);
     v.CD.filter = "*.cub|*.cub|";
     v.CDCancelError = true;
     v.CD.defaultExt = "cub";
@@ -242,6 +263,7 @@ void showCube(Cubo& v, Campos& c, const bd::grid::Grid& sheet) {
     c.chkSendAlert->setChecked(f(Campos::FilaEnviarAlertas) == "1");
     c.chkSaveWData->setChecked(f(Campos::FilaGuardarConDatos) == "1");
     v.SetToolChecked(Cubo::ToolFilterPane, f(Campos::FilaPanelFiltros) == "1");
+    v.ChartsOffWithoutMeasure = false;
     if (f(Campos::FilaSinGrafico) == "1") {
         v.SetToolChecked(Cubo::ToolNoChart, true);
         v.CHA->hide();
@@ -342,11 +364,18 @@ bool Cubo::Abrir(const QString& vFile, bool Ejemplo) {
         }
     };
 
+    // An open that ends before anything of the new cube is applied leaves the shown cube as it was,
+    // its chart uncovered again.
+    const bool coveredBefore = !frameCover->isHidden();
+    auto keepShownCube = [&] {
+        redraw(true);
+        OcultarChart(!coveredBefore);
+    };
     OcultarChart(false);
     redraw(false);
     const auto chosen = chooseFile(*this, vFile);
     if (!chosen) {
-        redraw(true);
+        keepShownCube();
         closeUnlessShown();
         return false;
     }
@@ -355,7 +384,7 @@ bool Cubo::Abrir(const QString& vFile, bool Ejemplo) {
     cf::CubeContents members;
     QString error;
     if (!readCube(*this, path, members, &error)) {
-        redraw(true);
+        keepShownCube();
         bd::os::MsgBox(error, bd::os::Buttons::Ok, bd::os::Icon::Critical, "Error opening file");
         return false;
     }
@@ -374,7 +403,7 @@ bool Cubo::Abrir(const QString& vFile, bool Ejemplo) {
         return false;
     }
     if (!passwordAccepted(*this, sheet)) {
-        redraw(true);
+        keepShownCube();
         General::MensajePasswordIncorrecto();
         closeUnlessShown();
         return false;
@@ -394,6 +423,7 @@ bool Cubo::Abrir(const QString& vFile, bool Ejemplo) {
         return false;
     }
     members = {};
+    c->noteDefinitionInPivot();
     applyProperties(*c, cube, sheet, askPassword);
     showCube(*this, *c, sheet);
     c->Recarga = false;

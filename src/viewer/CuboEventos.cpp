@@ -25,9 +25,33 @@ void Cubo::connectPivotEvents() {
     connect(DC, &PivotTable::problemsFound, this, &Cubo::DC_ProblemsFound, Qt::QueuedConnection);
 }
 
+namespace {
+constexpr int kHintGap = 8;  // pixels between the drag hint and what it must not cover
+constexpr int kHintDrop = 4; // its point below the header area's top
+} // namespace
+
 void Cubo::MostrarToolDrag() {
-    General::MostrarGlobo(TT1, "Drag and drop", HelpText, 100, spUsrFil && spUsrFil->isVisible() ? 210 : 70,
-                          this);
+    General::MostrarGlobo(TT1, "Drag and drop", HelpText, 0, 0, this);
+    placeDragHint();
+}
+
+// The hint hangs in the pivot's header area, right of its chips and headers where there is room, so
+// that it covers no data cell; it follows the header area when the window is laid out again.
+void Cubo::placeDragHint() {
+    BalloonTip* shown = TT1.window();
+    if (!shown || !shown->isVisible()) return;
+    const QRect header = DC->headerArea().translated(DC->viewport()->mapTo(this, QPoint(0, 0)));
+    const int contentRight = DC->viewport()->mapTo(this, QPoint(DC->headerContentRight(), 0)).x();
+    QPoint tip(contentRight + kHintGap, header.top() + kHintDrop);
+    TT1.Show(tip.x(), tip.y(), this);
+    // The body starts where the point is asked to be and stays inside the header area's width.
+    const QRect body(mapFromGlobal(shown->geometry().topLeft()), shown->size());
+    int dx = tip.x() - body.left();
+    if (body.right() + dx > header.right() - kHintGap)
+        dx = std::max(header.left() + kHintGap - body.left(), header.right() - kHintGap - body.right());
+    if (dx == 0) return;
+    tip.rx() += dx;
+    TT1.Show(tip.x(), tip.y(), this);
 }
 
 void Cubo::DC_HintRemoval() {

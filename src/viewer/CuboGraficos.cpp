@@ -250,6 +250,7 @@ void Cubo::Graph(const QString& NombreCampo) {
             }
     if (measure.isEmpty()) {
         SetToolChecked(ToolNoChart, true); // charts off
+        ChartsOffWithoutMeasure = true;
         AcomodarPantalla();
         return;
     }

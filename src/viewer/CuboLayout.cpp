@@ -100,9 +100,11 @@ void Cubo::AcomodarPantalla() {
     SB->setGeometry(0, height() - SB->sizeHint().height(), width(), SB->sizeHint().height());
     General::TraerAlFrente(SB);
     lastLayout_ = {h, w, Split->Top()}; // what a maximize or restore scales from
+    placeDragHint();
 }
 
 void Cubo::restoreChartArea() {
+    ChartsOffWithoutMeasure = false;
     const bool wereOff = ToolChecked(ToolNoChart);
     SetToolChecked(ToolNoChart, false);
     if (!wereOff) return;

@@ -1,12 +1,11 @@
 // The value buttons of the user-filter grid: the row's picker is loaded with the row's values and
 // limits, shown, and what the user accepts goes into the row and re-runs the query.
 #include "designer/Campos.h"
-#include "platform/dates/OleDate.h"
-#include "platform/db/ColumnarResult.h"
 #include "platform/os/Clock.h"
 #include "shell/GeneralGrid.h"
 #include "shell/InsCube.h"
 #include "viewer/Cubo.h"
+#include "viewer/FieldRange.h"
 #include "viewer/ValuePicker.h"
 #include "viewer/frmSelectDate.h"
 #include "viewer/frmSelectNum.h"
@@ -24,73 +23,9 @@ struct Picked {
     QString from, to;
 };
 
-// The smallest and the largest value of a field in the data the table holds, dates as OLE numbers.
-struct DataSpan {
-    double low = 0, high = 0;
-};
-
-// The span of the query's output column named field (compared without regard to case); nothing when
-// the data lacks the column or holds no value in it. Dates kept as text are read in ISO form.
-std::optional<DataSpan> dataSpan(const bd::db::ColumnarResult* data, const QString& field) {
-    if (!data || field.isEmpty()) return std::nullopt;
-    const std::string name = field.toStdString();
-    const bd::db::ColumnData* col = nullptr;
-    for (const auto& c : data->columns)
-        if (QString::fromStdString(c.name).compare(field, Qt::CaseInsensitive) == 0) {
-            col = &c;
-            if (c.name == name) break;
-        }
-    if (!col) return std::nullopt;
-    std::optional<DataSpan> span;
-    auto take = [&](double v) {
-        if (!std::isfinite(v)) return;
-        if (!span) span = DataSpan{v, v};
-        span->low = std::min(span->low, v);
-        span->high = std::max(span->high, v);
-    };
-    const size_t rows = data->rowCount;
-    switch (col->kind) {
-    case bd::db::ColumnKind::Integer:
-        for (size_t r = 0; r < rows && r < col->ints.size(); ++r)
-            if (!col->isNull(r)) take(double(col->ints[r]));
-        break;
-    case bd::db::ColumnKind::Real:
-    case bd::db::ColumnKind::DateTime:
-        for (size_t r = 0; r < rows && r < col->reals.size(); ++r)
-            if (!col->isNull(r)) take(col->reals[r]);
-        break;
-    case bd::db::ColumnKind::Text:
-        // Only the distinct values are read; a value no row uses any more still counts.
-        for (const std::string& t : col->dict) {
-            double ole = 0;
-            if (bd::dates::parseIsoDate(t.data(), t.size(), ole)) take(ole);
-        }
-        break;
-    case bd::db::ColumnKind::Boolean:
-        break;
-    }
-    return span;
-}
-
-QDateTime oleDateTime(double ole) {
-    const bd::dates::CivilTime t = bd::dates::oleToCivil(ole);
-    if (t.year < 1 || t.year > 9999) return {};
-    return QDateTime(QDate(int(t.year), t.month, t.day), QTime(t.hour, t.minute, t.second));
-}
-
-// A data's end to the box's decimals, rounded outwards (down for the low end) so that the range the
-// picker opens on keeps every value of the data; a last digit lost to binary fractions is no step.
-double roundOutwards(double v, int decimals, bool down) {
-    const double scale = std::pow(10.0, std::max(decimals, 0));
-    double scaled = v * scale;
-    const double nearest = std::round(scaled);
-    if (std::fabs(scaled - nearest) <= 1e-9 * std::max(1.0, std::fabs(scaled))) scaled = nearest;
-    return (down ? std::floor(scaled) : std::ceil(scaled)) / scale;
-}
-
 // Without a value the picker opens on the limit the designer set, else on the data's end of that side.
 Picked pickNumber(const Cubo::SelectorValues& s, const QString& field, Campos* fields,
-                  std::optional<DataSpan> data) {
+                  std::optional<FieldRange::Span> data) {
     frmSelectNum* f = frmSelectNum::instance();
     const int decimales = fields ? fields->getDecimals(field) : -1;
     f->CantDecimals = decimales == -1 ? 2 : decimales;
@@ -107,7 +42,7 @@ Picked pickNumber(const Cubo::SelectorValues& s, const QString& field, Campos* f
         f->TimeRange->setMin(frmSelectNum::WholeNumber(std::floor(data->low)));
         if (s.from.isEmpty()) {
             f->TimeRange->setLowerValue(frmSelectNum::WholeNumber(std::floor(data->low)));
-            f->FText->setText(f->NumberText(roundOutwards(data->low, f->CantDecimals, true)));
+            f->FText->setText(f->NumberText(FieldRange::RoundOutwards(data->low, f->CantDecimals, true)));
         }
     }
     if (frmSelectNum::ReadNumber(s.toLimit, &v)) {
@@ -120,7 +55,7 @@ Picked pickNumber(const Cubo::SelectorValues& s, const QString& field, Campos* f
         f->TimeRange->setMax(frmSelectNum::WholeNumber(std::ceil(data->high)));
         if (s.to.isEmpty()) {
             f->TimeRange->setUpperValue(frmSelectNum::WholeNumber(std::ceil(data->high)));
-            f->TText->setText(f->NumberText(roundOutwards(data->high, f->CantDecimals, false)));
+            f->TText->setText(f->NumberText(FieldRange::RoundOutwards(data->high, f->CantDecimals, false)));
         }
     }
     if (!s.from.isEmpty()) f->FText->setText(s.from);
@@ -182,12 +117,12 @@ void setDateSide(const QString& value, const QDateTime& limit, const QDateTime& 
 
 // The slider spans the designer's limits, else the data's range; without limits it also takes in
 // the values set, and without data it is the span between them.
-Picked pickDate(const Cubo::SelectorValues& s, std::optional<DataSpan> data) {
+Picked pickDate(const Cubo::SelectorValues& s, std::optional<FieldRange::Span> data) {
     frmSelectDate* f = frmSelectDate::instance();
     const QDateTime fromLimit = frmSelectDate::ReadDate(s.fromLimit);
     const QDateTime toLimit = frmSelectDate::ReadDate(s.toLimit);
-    const QDateTime dataLow = data ? oleDateTime(data->low) : QDateTime();
-    const QDateTime dataHigh = data ? oleDateTime(data->high) : QDateTime();
+    const QDateTime dataLow = data ? FieldRange::AsDateTime(data->low) : QDateTime();
+    const QDateTime dataHigh = data ? FieldRange::AsDateTime(data->high) : QDateTime();
     const QDateTime from = frmSelectDate::ReadDate(s.from), to = frmSelectDate::ReadDate(s.to);
     QDateTime low = fromLimit.isValid() ? fromLimit : dataLow;
     QDateTime high = toLimit.isValid() ? toLimit : dataHigh;
@@ -218,11 +153,11 @@ void Cubo::ShowValueSelector(int row) {
     QString field = g.cellTag(ColUsrCampo, row);
     if (field.isEmpty()) field = g.text(ColUsrCampo, row);
     if (s.typeClass == "ISNUMERIC") {
-        r = pickNumber(s, field, Vcampos, dataSpan(DC->data().get(), field));
+        r = pickNumber(s, field, Vcampos, FieldRange::Of(DC->data().get(), field));
     } else if (s.typeClass == "ISTEXT" || s.typeClass == "ISMEMO") {
         r = pickText(s, ValuesQueryOf(row), VinsCube);
     } else if (s.typeClass == "ISDATE") {
-        r = pickDate(s, dataSpan(DC->data().get(), field));
+        r = pickDate(s, FieldRange::Of(DC->data().get(), field));
     } else {
         return;
     }
@@ -230,4 +165,16 @@ void Cubo::ShowValueSelector(int row) {
     spUsrFil->setTypeButtonText(ColUsrDesde, row, r.from);
     if (s.between) spUsrFil->setTypeButtonText(ColUsrHasta, row, r.to);
     userFiltersEdited();
+}
+
+namespace {
+// The widest the From and To columns grow to fit their values, in characters; a longer value is cut
+// with "…" and shown whole in its tooltip.
+constexpr double kMaxValueChars = 40;
+} // namespace
+
+void Cubo::fitFilterValueColumns() {
+    if (!spUsrFil) return;
+    for (int col : {ColUsrDesde, ColUsrHasta})
+        spUsrFil->fitColumnToButtonTexts(col, FilterColumnChars, kMaxValueChars);
 }

@@ -203,6 +203,7 @@ void Cubo::toggleChart() {
         return;
     }
     OcultarChart(false);
+    ChartsOffWithoutMeasure = false; // the user's own choice from now on
     SetToolChecked(ToolNoChart, !ToolChecked(ToolNoChart));
     Split->setTop(WindowHeight() / 2);
     Split->setVisible(true);

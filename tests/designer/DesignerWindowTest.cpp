@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 
 using namespace refreshtest;
@@ -160,7 +161,17 @@ TEST(DesignerLifecycle, TheHintShowsOnTheFirstThreeActivationsOnTheFieldsTab) {
     ASSERT_NE(c.Balloon(), nullptr);
     EXPECT_EQ(c.Balloon()->title(), "Click --> to add a measure field");
     EXPECT_EQ(c.Balloon()->text(), "At least one measure field is necessary");
-    EXPECT_EQ(c.Balloon()->tipPoint(), c.mapToGlobal(QPoint(220, 105)));
+    // Above the field grid, ending over its "-->" column: no row of the grid is covered.
+    const QTableView* view = c.spCam->view();
+    const QRect balloon = c.Balloon()->geometry();
+    const QPoint firstRow = view->viewport()->mapToGlobal(QPoint(0, view->rowViewportPosition(0)));
+    const QPoint arrowsEnd = view->viewport()->mapToGlobal(QPoint(
+        view->columnViewportPosition(Campos::ColTipoCampo - 1) + view->columnWidth(Campos::ColTipoCampo - 1),
+        0));
+    EXPECT_LT(balloon.bottom(), firstRow.y());
+    EXPECT_LE(balloon.right(), arrowsEnd.x());
+    EXPECT_GE(balloon.left(), c.spCam->mapToGlobal(QPoint(0, 0)).x());
+    EXPECT_TRUE(c.Balloon()->isVisible());
     c.GoTab(0);
     EXPECT_EQ(c.Balloon(), nullptr);
 }

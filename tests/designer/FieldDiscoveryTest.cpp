@@ -2,6 +2,7 @@
 // loaded cube needs restored.
 #include "designer/RefreshTestCube.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbTestData.h"
 #include "platform/os/Prompter.h"
 
 using namespace refreshtest;
@@ -274,5 +275,90 @@ TEST(Iniciar, NoFreeRowLeftAddsOneAtTheEnd) {
     EXPECT_EQ(g.maxRows(), 301);
     EXPECT_EQ(g.text(1, 301), "NEWONE");
     EXPECT_EQ(g.text(1, 0), "FIELD");
+    EXPECT_TRUE(p->prompts.isEmpty()) << p->texts().join("; ").toStdString();
+}
+
+// The ordinary string types of the servers are text, through the native driver and ODBC alike: they
+// may be dimensions. Long text stays memo and binary columns are refused.
+TEST(Iniciar, ServerStringTypesAreTextAndLongTextIsMemo) {
+    struct Source {
+        const char* name;
+        const char* server; // the test server's variables
+        const char* driver; // Qt's driver that makes the table
+        const char* provider;
+        QStringList columns; // name and type
+        QStringList classes;
+    };
+    const Source sources[] = {
+        {"MariaDB",
+         "MYSQL",
+         "QMYSQL",
+         "Provider=MySQLProv;",
+         {"tt TINYTEXT", "t TEXT", "v VARCHAR(20)", "mt MEDIUMTEXT", "lt LONGTEXT", "b BLOB"},
+         {"ISTEXT", "ISTEXT", "ISTEXT", "ISMEMO", "ISMEMO"}},
+        {"MariaDB ODBC",
+         "MYSQL",
+         "QMYSQL",
+         "Driver={MariaDB Unicode};",
+         {"tt TINYTEXT", "t TEXT", "v VARCHAR(20)", "mt MEDIUMTEXT", "lt LONGTEXT", "b BLOB"},
+         {"ISTEXT", "ISTEXT", "ISTEXT", "ISMEMO", "ISMEMO"}},
+        {"PostgreSQL",
+         "PGSQL",
+         "QPSQL",
+         "Provider=PostgreSQL OLE DB Provider;",
+         {"t TEXT", "v VARCHAR", "v20 VARCHAR(20)", "b BYTEA"},
+         {"ISTEXT", "ISTEXT", "ISTEXT"}},
+        {"PostgreSQL ODBC",
+         "PGSQL",
+         "QPSQL",
+         "Provider=MSDASQL;Driver={PostgreSQL Unicode};",
+         {"t TEXT", "v VARCHAR", "v20 VARCHAR(20)", "b BYTEA"},
+         {"ISTEXT", "ISTEXT", "ISTEXT"}},
+    };
+    for (const Source& k : sources) {
+        SCOPED_TRACE(k.name);
+        const auto s = bd::dbtest::server(k.server);
+        if (!s) {
+            if (bd::dbtest::inCi()) FAIL() << "CI must provide the test servers";
+            continue;
+        }
+        const QString table = "discovery_" + QString(k.name).remove(' ').toLower();
+        {
+            QSqlDatabase db = bd::dbtest::addServerDatabase(k.driver, *s, table);
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("DROP TABLE IF EXISTS " + table));
+            ASSERT_TRUE(q.exec("CREATE TABLE " + table + " (" + k.columns.join(", ") + ")"))
+                << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(table);
+        TestCube t;
+        t.connection(QStringLiteral("%1Server=%2;Port=%3;Database=%4;User ID=%5;Password=%6")
+                         .arg(k.provider, s->host)
+                         .arg(s->port)
+                         .arg(s->db, s->user, s->password));
+        t.sql("select * from " + table);
+        bd::os::ScopedPrompter p;
+        t.c->Iniciar();
+        QStringList classes;
+        for (const FieldRow& r : rows(*t.c->spCam))
+            classes << r.typeClass;
+        EXPECT_EQ(classes, k.classes);
+        EXPECT_EQ(p->texts(), QStringList{"Field b is a Image type. Can not be displayed"});
+    }
+}
+
+// An expression has no declared type: its class comes from its first value that is not NULL, so a
+// NULL in the first row leaves numbers numbers; an expression NULL throughout is text.
+TEST(Iniciar, AnExpressionWhoseFirstValueIsNullKeepsItsClass) {
+    TestCube t({"create table t (X integer, Y real, S text)",
+                "insert into t values (NULL, NULL, NULL), (NULL, 1.5, 'a'), (3, 2.5, NULL)"});
+    t.sql("select X * 2 as X2, Y / 2 as Y2, S || '' as S2, NULL as N from t");
+    bd::os::ScopedPrompter p;
+    t.c->Iniciar();
+    QStringList classes;
+    for (const FieldRow& r : rows(*t.c->spCam))
+        classes << r.name + " " + r.typeClass;
+    EXPECT_EQ(classes, QStringList({"X2 ISNUMERIC", "Y2 ISNUMERIC", "S2 ISTEXT", "N ISTEXT"}));
     EXPECT_TRUE(p->prompts.isEmpty()) << p->texts().join("; ").toStdString();
 }

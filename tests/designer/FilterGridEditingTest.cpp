@@ -487,3 +487,36 @@ TEST_F(FilterGridTest, TheViewerAsksForFiltersAndTheDesignerShowsItsFilterGrid) 
               TypeButton); // a text field can be taken as a filter
     c().hide();
 }
+
+// Once the viewer's table holds data, a side without a value opens on the data's end of that side:
+// the first and last day with their times of day, the smallest and largest amount.
+TEST_F(FilterGridTest, ThePickersOpenOnTheDatasRangeOnceTheTableHoldsData) {
+    bd::pivot::PivotTable& dc = *t.viewer->DC;
+    dc.setConnectionString(t.cube->CubeConnectionString);
+    dc.setRecordSource("select * from Clientes");
+    ASSERT_TRUE(dc.setAfterSql(true)) << dc.lastError().toStdString();
+    const QDateTime first(QDate(2024, 3, 5), QTime(10, 0)), last(QDate(2024, 3, 7), QTime(10, 0));
+    const int d = filter("Day", "ISDATE");
+    for (int col : {Campos::ColValorDesde, Campos::ColLimiteDesde}) {
+        SCOPED_TRACE(col);
+        Picker pk;
+        pk.accept = false;
+        press(filterGrid(), col, d);
+        EXPECT_EQ(pk.seen.dateFrom, first);
+        EXPECT_EQ(pk.seen.dateTo, last);
+    }
+    values(d, "...", "2024-03-06 12:00:00", "...", "...");
+    {
+        Picker pk;
+        pk.accept = false;
+        press(filterGrid(), Campos::ColValorDesde, d);
+        EXPECT_EQ(pk.seen.dateFrom, QDateTime(QDate(2024, 3, 6), QTime(12, 0))) << "a value stays";
+        EXPECT_EQ(pk.seen.dateTo, last);
+    }
+    const int n = filter("Amount", "ISNUMERIC");
+    Picker pk;
+    pk.accept = false;
+    press(filterGrid(), Campos::ColValorDesde, n);
+    EXPECT_EQ(pk.seen.from, "1.00");
+    EXPECT_EQ(pk.seen.to, "3.00");
+}

@@ -1,7 +1,9 @@
 // Loading the definition grids into the viewer's pivot: the exact fields it gets, and data-only reloads.
 #include "designer/RefreshTestCube.h"
+#include "platform/os/DialogRunner.h"
 #include "platform/os/Prompter.h"
 
+#include <QPushButton>
 #include <QTest>
 
 using namespace refreshtest;
@@ -251,4 +253,152 @@ TEST(CargarDefinicionEnCubo, TheFilterPaneFollowsTheFiltersToolAtOnce) {
             EXPECT_GE(v.DC->y(), v.spUsrFil->geometry().bottom());
         }
     }
+}
+
+// A rebuild after an aggregate change keeps what the user arranged on the fields that remain: areas,
+// positions, label order, sort by a data field, member selections, captions and formats set in the
+// viewer. What the definition changed since the last load is the definition's; new fields take the
+// places the definition gives them.
+TEST(CargarDefinicionEnCubo, ARebuildKeepsWhatTheUserArranged) {
+    TestCube t(
+        {"create table s (REGION text, YR integer, NOTE text, CITY text, AMT real, QTY integer, PRICE real)",
+         "insert into s values ('N', 2023, 'a', 'x', 10, 1, 5), ('N', 2024, 'b', 'y', 20, 3, 6), "
+         "('S', 2024, 'a', 'x', 30, 5, 7), ('S', 2023, 'b', 'y', 1, 1, 1)"});
+    t.sql("select * from s");
+    Campos& c = *t.c;
+    field(*c.spCam, 1, "REGION", "1", "ISTEXT");
+    field(*c.spCam, 2, "YR", "1", "ISNUMERIC");
+    field(*c.spCam, 3, "NOTE", "1", "ISTEXT");
+    measure(*c.spCal, 1, "AMT", "1", "Sum");
+    measure(*c.spCal, 2, "QTY", "1", "Sum", {}, "Quantity", "0");
+    c.Recarga = true;
+    bd::os::ScopedPrompter p;
+    c.CargarDefinicionEnCubo();
+    bd::pivot::PivotTable& dc = *t.viewer->DC;
+    // The user's work in the viewer: rows, columns, a page selection, the measures' order, a sort by
+    // Quantity, a format.
+    dc.fields().item("NOTE")->setOrientation(bd::pivot::ColumnArea);
+    dc.fields().item("REGION")->setOrientation(bd::pivot::RowArea);
+    dc.fields().item("YR")->setMemberVisible("2023", false);
+    dc.dataFields().item("QTY")->setPosition(0);
+    dc.fields().item("REGION")->setSortByDataMode(2);
+    dc.fields().item("REGION")->setSortByDataField(0); // Quantity, descending
+    dc.dataFields().item("AMT")->setNumberFormat("#,##0.00");
+    dc.recalculate();
+    ASSERT_EQ(dc.rowHeaderText(0, 0), "S");
+    const QString amountText = dc.cellText(0, 1);
+    ASSERT_EQ(amountText, "30.00");
+
+    // Quantity from Sum to Avg, a new measure and a new dimension, then OK.
+    c.spCal->setText(DefinitionGrids::ColAgregado, 2, "Avg");
+    measure(*c.spCal, 3, "PRICE", "1", "Max");
+    field(*c.spCam, 4, "CITY", "1", "ISTEXT");
+    c.Recarga = true;
+    c.CargarDefinicionEnCubo();
+    EXPECT_TRUE(p->prompts.isEmpty()) << p->texts().join("; ").toStdString();
+    auto names = [](const bd::pivot::PivotFieldList& l) {
+        QStringList out;
+        for (auto* f : l)
+            out << f->name();
+        return out;
+    };
+    EXPECT_EQ(names(dc.rowFields()), QStringList{"REGION"});
+    EXPECT_EQ(names(dc.columnFields()), QStringList{"NOTE"});
+    EXPECT_EQ(names(dc.pageFields()), QStringList({"YR", "CITY"}));
+    EXPECT_EQ(names(dc.dataFields()), QStringList({"QTY", "AMT", "PRICE"}));
+    EXPECT_EQ(dc.fields().item("REGION")->sortByDataMode(), 2);
+    EXPECT_EQ(dc.fields().item("REGION")->sortByDataField(), 0);
+    EXPECT_EQ(dc.fields().item("YR")->hiddenMembers(), QStringList{"2023"});
+    EXPECT_EQ(dc.dataFields().item("QTY")->aggregate(), bd::pivot::Avg);
+    EXPECT_EQ(dc.dataFields().item("QTY")->caption(), "Quantity");
+    EXPECT_EQ(dc.dataFields().item("AMT")->numberFormat(), "#,##0.00");
+    EXPECT_EQ(dc.rowHeaderText(0, 0), "S");
+    EXPECT_EQ(dc.columnHeaderText(1, 1), "AMT");
+    EXPECT_EQ(dc.cellText(0, 1), amountText);
+
+    // The definition changes AMT's format and caption and puts PRICE first: those are its own now.
+    c.spCal->setCellTag(DefinitionGrids::TagFormato, 1, "0.000");
+    c.spCal->setCellTag(DefinitionGrids::TagCaption, 1, "Amount");
+    for (int col = 1; col <= 3; ++col) {
+        const QString price = c.spCal->text(col, 3), amount = c.spCal->text(col, 1);
+        const QString priceTag = c.spCal->cellTag(col, 3), amountTag = c.spCal->cellTag(col, 1);
+        c.spCal->setText(col, 1, price);
+        c.spCal->setText(col, 3, amount);
+        c.spCal->setCellTag(col, 1, priceTag);
+        c.spCal->setCellTag(col, 3, amountTag);
+    }
+    c.Recarga = true;
+    c.CargarDefinicionEnCubo();
+    EXPECT_EQ(names(dc.dataFields()), QStringList({"PRICE", "QTY", "AMT"}));
+    EXPECT_EQ(dc.dataFields().item("AMT")->numberFormat(), "0.000");
+    EXPECT_EQ(dc.dataFields().item("AMT")->caption(), "Amount");
+    EXPECT_EQ(names(dc.rowFields()), QStringList{"REGION"});
+    EXPECT_EQ(dc.fields().item("REGION")->sortByDataField(), 1); // Quantity, at its new place
+    EXPECT_EQ(dc.rowHeaderText(0, 0), "S");
+}
+
+// The charts the user switched off stay off through OK, with or without a rebuild.
+TEST(CargarDefinicionEnCubo, ChartsTheUserSwitchedOffStayOff) {
+    TestCube t(kSales);
+    t.sql("select * from v");
+    Campos& c = *t.c;
+    Cubo& v = *t.viewer;
+    v.resize(1200, 800);
+    field(*c.spCam, 1, "REGION", "1", "ISTEXT");
+    measure(*c.spCal, 1, "AMT", "1", "Sum");
+    c.Recarga = true;
+    bd::os::ScopedPrompter p;
+    c.CargarDefinicionEnCubo();
+    ASSERT_TRUE(v.CHA->isVisible());
+    v.RunCommand("NOGRPH");
+    ASSERT_TRUE(v.ToolChecked(Cubo::ToolNoChart));
+    ASSERT_FALSE(v.CHA->isVisible());
+    for (const bool rebuild : {false, true}) {
+        c.Recarga = rebuild;
+        c.CargarDefinicionEnCubo();
+        EXPECT_TRUE(v.ToolChecked(Cubo::ToolNoChart)) << rebuild;
+        EXPECT_FALSE(v.CHA->isVisible()) << rebuild;
+    }
+    EXPECT_TRUE(p->prompts.isEmpty()) << p->texts().join("; ").toStdString();
+}
+
+// Every measure unticked: the pivot says that no measure is shown, on the rebuild and on a refresh,
+// and stays on show; it never claims the query has no results.
+TEST(CargarDefinicionEnCubo, AllMeasuresUntickedSaysSo) {
+    TestCube t(kSales);
+    t.sql("select * from v");
+    Campos& c = *t.c;
+    field(*c.spCam, 1, "REGION", "1", "ISTEXT");
+    measure(*c.spCal, 1, "AMT", "0", "Sum");
+    measure(*c.spCal, 2, "QTY", "0", "Sum");
+    c.Recarga = true;
+    bd::os::ScopedPrompter p;
+    c.CargarDefinicionEnCubo(); // the rebuild
+    c.CargarDefinicionEnCubo(); // nothing changed: a refresh
+    ASSERT_EQ(p->prompts.size(), 2) << p->texts().join("; ").toStdString();
+    for (const auto& prompt : p->prompts) {
+        EXPECT_EQ(prompt.text,
+                  "All the measures are hidden: tick VISIBLE for a measure in the designer to see "
+                  "its values.");
+        EXPECT_EQ(prompt.title, "No Measures");
+    }
+    EXPECT_TRUE(t.viewer->DC->isVisibleTo(t.viewer));
+}
+
+// Chart Properties' OK refreshes the data: on a cube whose definition never reached the pivot there is
+// nothing to show and nothing to say.
+TEST(CargarDefinicionEnCubo, ChartPropertiesOnACubeNeverLoadedSaysNothingFalse) {
+    TestCube t(kSales);
+    t.sql("select * from v");
+    Campos& c = *t.c;
+    field(*c.spCam, 1, "REGION", "1", "ISTEXT");
+    measure(*c.spCal, 1, "AMT", "1", "Sum");
+    c.spCal->setActiveCell(1, 1);
+    bd::os::ScopedPrompter p;
+    bd::os::ScopedDialogHandler h([](QDialog* d) {
+        d->findChild<QPushButton*>("cmdAceptar")->click();
+        return d->result();
+    });
+    c.cmdChartProperties_Click();
+    EXPECT_TRUE(p->prompts.isEmpty()) << p->texts().join("; ").toStdString();
 }

@@ -1,6 +1,7 @@
 // Start-up of the program: registration, the first cube, the start window and its buttons.
 #include "common/TestSupport.h"
 #include "platform/os/Clock.h"
+#include "platform/os/DialogRunner.h"
 #include "platform/os/Process.h"
 #include "platform/os/Prompter.h"
 #include "platform/os/Registry.h"
@@ -11,6 +12,7 @@
 #include "shell/frmNavigator.h"
 #include "shell/frmSplash.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -274,4 +276,30 @@ TEST_F(StartupFixture, CtrlOOpensACubeAndOpenLastFollowsTheRecordedCube) {
     w.hide();
     w.Terminar();
     EXPECT_TRUE(w.lblOpenLast->isVisible());
+}
+
+// Return (or Enter) on a focused button of the start window presses it, as Space does.
+TEST_F(StartupFixture, ReturnPressesTheFocusedButtonAsSpaceDoes) {
+    StartWindow w(launcher);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QStringList dialogs;
+    os::ScopedDialogHandler runner([&](QDialog* d) {
+        dialogs << d->metaObject()->className();
+        return int(QDialog::Rejected);
+    });
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        opened.clear();
+        dialogs.clear();
+        for (QPushButton* b : {w.cmdNuevoCubo, w.cmdAbrirCubo, w.cmdAbrirEjemplo}) {
+            b->setFocus();
+            QTest::keyClick(b, key);
+        }
+        EXPECT_EQ(dialogs, QStringList({"FrmNewCube"}));
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_TRUE(opened[0].Abrir);
+        EXPECT_TRUE(opened[1].CuboEjemplo);
+    }
 }

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -222,7 +223,7 @@ TEST_F(CubeFile, ExportIdOnFirstSaveKeptByPlainSaveRenewedBySaveAs) {
     dialogs.answers << home.path("b.cub");
     ASSERT_TRUE(w.v->Guardar(true, true));
     ASSERT_EQ(dialogs.requests.size(), 2);
-    EXPECT_EQ(dialogs.requests[1].fileName, home.path("a.cub")) << "the dialog keeps its last name";
+    EXPECT_EQ(dialogs.requests[1].fileName, "Sales.cub") << "the cube's name, not the last file's";
     EXPECT_NE(w.cube->IdExportCube, first);
     EXPECT_EQ(w.cube->PathOpenCube, home.path("b.cub"));
     EXPECT_EQ(last(), home.path("b.cub"));
@@ -234,6 +235,57 @@ TEST_F(CubeFile, ExportIdOnFirstSaveKeptByPlainSaveRenewedBySaveAs) {
     EXPECT_TRUE(w.v->Salvar);
     EXPECT_EQ(w.cube->IdExportCube, before);
     EXPECT_TRUE(prompts->prompts.isEmpty());
+}
+
+// Save As starts in the open cube's folder with the cube's name; a new cube, and one in the program
+// folder such as the example, start in the user's documents folder (the home folder without one).
+TEST_F(CubeFile, SaveAsStartsInTheCubesFolderOrTheDocumentsWithTheCubesName) {
+    QTemporaryDir user;
+    ASSERT_TRUE(user.isValid());
+    struct Env {
+        QByteArray home = qgetenv("HOME"), xdg = qgetenv("XDG_CONFIG_HOME");
+        ~Env() {
+            qputenv("HOME", home);
+            qputenv("XDG_CONFIG_HOME", xdg);
+        }
+    } restore;
+    qputenv("HOME", user.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (user.path() + "/.config").toLocal8Bit());
+    const QString documents = user.path() + "/Documents";
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString cubes = home.path("cubes");
+    ASSERT_TRUE(QDir().mkpath(cubes));
+
+    LinkedViewer w;
+    QString error;
+    ASSERT_TRUE(test::FillExampleCube(w, &error)) << error.toStdString();
+    w.c->txtIdCubo->setText("Sales 2024/25");
+    dialogs.answers << cubes + "/first.cub" << cubes + "/second.cub";
+    ASSERT_TRUE(w.v->Guardar(true, false)); // a new cube
+    ASSERT_TRUE(w.v->Guardar(true, true));  // Save As of the cube saved in cubes
+    ASSERT_EQ(dialogs.requests.size(), 2);
+    EXPECT_EQ(dialogs.requests[0].initialDir, documents);
+    EXPECT_EQ(dialogs.requests[0].fileName, "Sales 2024_25.cub");
+    EXPECT_EQ(dialogs.requests[1].initialDir, cubes);
+    EXPECT_EQ(dialogs.requests[1].fileName, "Sales 2024_25.cub");
+
+    // The example, opened from the program folder and renamed, starts in the documents folder.
+    LinkedViewer example;
+    example.cube->isExample = true;
+    ASSERT_TRUE(example.v->Abrir(os::AppPath() + "/Example.cub"));
+    example.c->txtIdCubo->setText("Regional sales");
+    EXPECT_FALSE(example.v->Guardar(true, true)); // cancelled
+    ASSERT_EQ(dialogs.requests.size(), 3);
+    EXPECT_EQ(dialogs.requests[2].initialDir, documents);
+    EXPECT_EQ(dialogs.requests[2].fileName, "Regional sales.cub");
+
+    // Without a documents folder: the home folder; a name of blanks: the default one.
+    ASSERT_TRUE(QDir(documents).removeRecursively());
+    example.c->txtIdCubo->setText("  ");
+    EXPECT_FALSE(example.v->Guardar(true, true));
+    ASSERT_EQ(dialogs.requests.size(), 4);
+    EXPECT_EQ(dialogs.requests[3].initialDir, user.path());
+    EXPECT_EQ(dialogs.requests[3].fileName, "Cube.cub");
 }
 
 TEST_F(CubeFile, SaveWithDataFollowsTheCheckBoxUnlessItIsUndecided) {
@@ -482,6 +534,8 @@ TEST_F(CubeFile, CancelledOpenDialogChangesNothing) {
     LinkedViewer w;
     ASSERT_TRUE(w.v->Abrir(path));
     w.v->show();
+    w.v->Graph(QString());
+    ASSERT_TRUE(w.v->frameCover->isHidden()) << "the chart is drawn";
     const QList<QByteArray> before = grids(w);
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(w.v->Abrir());
@@ -489,8 +543,21 @@ TEST_F(CubeFile, CancelledOpenDialogChangesNothing) {
         EXPECT_TRUE(w.v->isVisible());
         EXPECT_EQ(grids(w), before);
         EXPECT_EQ(w.cube->PathOpenCube, path);
+        EXPECT_TRUE(w.v->frameCover->isHidden()) << "the chart shows again without a click";
     }
     EXPECT_TRUE(prompts->prompts.isEmpty());
+    // A file that cannot be read leaves the shown cube and its chart as they were too.
+    const QString bad = home.path("bad.cub");
+    ASSERT_TRUE(test::writeFile(bad, "not a cube"));
+    EXPECT_FALSE(w.v->Abrir(bad));
+    ASSERT_EQ(prompts->prompts.size(), 1);
+    EXPECT_EQ(prompts->prompts[0].title, "Error opening file");
+    EXPECT_EQ(grids(w), before);
+    EXPECT_TRUE(w.v->frameCover->isHidden());
+    // A chart covered before the open (never drawn) stays covered.
+    w.v->OcultarChart(false);
+    EXPECT_FALSE(w.v->Abrir());
+    EXPECT_FALSE(w.v->frameCover->isHidden());
 }
 
 TEST_F(CubeFile, SplitterRowsAreWholeTwipsAndReadWithEitherSeparator) {

@@ -224,3 +224,36 @@ TEST(ExampleCube, ExportIdIsRemappedPerMachineUnlessItIsTheDevelopersMachine) {
     EXPECT_EQ(openExample(), shipped);
     EXPECT_EQ(os::GetSetting("OE", "IDSEXPORT", shipped), "");
 }
+
+// The example opened, Quantity turned from Sum to Avg in the designer, OK: Region and Product stay in
+// the rows, Salesperson and Date in the page area, and Amount keeps the format it was shown with.
+TEST(ExampleCube, AnAggregateChangeKeepsTheLayoutTheCubeWasSavedWith) {
+    test::TempHome home(true);
+    os::ScopedPrompter prompts;
+    test::LinkedViewer w;
+    ASSERT_TRUE(w.v->Abrir(home.path("Example.cub"), true));
+    pivot::PivotTable& dc = *w.v->DC;
+    auto names = [](const pivot::PivotFieldList& l) {
+        QStringList out;
+        for (auto* f : l)
+            out << f->name();
+        return out;
+    };
+    ASSERT_EQ(names(dc.rowFields()), QStringList({"Region", "Product"}));
+    const QString amount = dc.cellText(3, 0); // Central, Mouse
+    ASSERT_EQ(dc.rowHeaderText(3, 1), "Mouse");
+    ASSERT_TRUE(amount.endsWith("089.50")) << amount.toStdString();
+
+    Campos& c = *w.c;
+    ASSERT_EQ(c.spCal->text(Campos::ColMedida, 2), "Quantity");
+    c.spCal->setText(Campos::ColAgregado, 2, "Avg");
+    c.spCal_Change(Campos::ColAgregado, 2);
+    ASSERT_TRUE(c.Recarga);
+    c.CargarDefinicionEnCubo();
+    EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
+    EXPECT_EQ(names(dc.rowFields()), QStringList({"Region", "Product"}));
+    EXPECT_EQ(names(dc.pageFields()), QStringList({"Salesperson", "SaleDate"}));
+    EXPECT_EQ(dc.dataFields().item("Quantity")->aggregate(), pivot::Avg);
+    EXPECT_EQ(dc.rowHeaderText(3, 1), "Mouse");
+    EXPECT_EQ(dc.cellText(3, 0), amount);
+}

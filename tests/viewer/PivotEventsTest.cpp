@@ -296,20 +296,45 @@ TEST_F(PivotEvents, TheStatusBarCountsRowsAndColumnsWithTheRowFields) {
     EXPECT_EQ(v()->sizePanel->text(), "Rows: 10 , Columns: 5");
 }
 
-TEST_F(PivotEvents, TheDragHintPointsBelowTheFilterPaneWhenItIsShown) {
+// The drag hint hangs in the pivot's header area, beside the field chips and headers: it covers no
+// chip and no data cell, with the filter pane shown or not, and it follows the table when the window
+// is laid out again.
+TEST_F(PivotEvents, TheDragHintHangsInTheHeaderAreaOverNoChipAndNoCell) {
     show();
+    bd::pivot::PivotTable& dc = *v()->DC;
+    auto check = [&] {
+        const BalloonTip* tip = v()->TT1.window();
+        ASSERT_NE(tip, nullptr);
+        ASSERT_TRUE(tip->isVisible());
+        const QRect balloon = tip->geometry();
+        const QRect view(dc.viewport()->mapToGlobal(QPoint(0, 0)), dc.viewport()->size());
+        const QRect header = dc.headerArea().translated(view.topLeft());
+        const QRect cells(QPoint(view.left(), header.bottom() + 1), view.bottomRight());
+        EXPECT_TRUE(view.contains(balloon)) << "inside the table";
+        EXPECT_FALSE(balloon.intersects(cells)) << "over no data cell";
+        for (int i = 0; i < dc.fields().count(); ++i) {
+            const QRect chip = dc.chipRect(dc.fields().item(i));
+            if (!chip.isValid()) continue;
+            EXPECT_FALSE(balloon.intersects(chip.translated(view.topLeft())))
+                << dc.fields().item(i)->caption().toStdString();
+        }
+    };
     for (bool pane : {true, false}) {
         SCOPED_TRACE(pane);
-        v()->spUsrFil->setVisible(pane);
+        v()->SetToolChecked(Cubo::ToolFilterPane, pane);
+        v()->resize(900, 700);
+        v()->AcomodarPantalla();
         v()->MostrarToolDrag();
         const BalloonTip* tip = v()->TT1.window();
         ASSERT_NE(tip, nullptr);
-        EXPECT_TRUE(tip->isVisible());
         EXPECT_EQ(tip->title(), "Drag and drop");
         EXPECT_EQ(tip->text(), "Drag and drop headers to reorganize.");
         EXPECT_EQ(tip->icon(), BalloonTip::InfoIcon);
-        EXPECT_EQ(tip->tipPoint(), v()->mapToGlobal(QPoint(100, pane ? 210 : 70)));
+        check();
+        v()->resize(700, 600);
+        check();
     }
+    v()->grab().save(QCoreApplication::applicationDirPath() + "/viewer-drag-hint.png");
 }
 
 TEST_F(PivotEvents, WindowPrintPrintsAPictureOfTheViewer) {

@@ -12,8 +12,10 @@
 #include "viewer/frmSelectNum.h"
 #include "viewer/frmSelectText.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -489,4 +491,34 @@ TEST_F(UserFilters, TheDatePickerOpensOnTheDatasRange) {
     EXPECT_EQ(s.maxDate, QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
     EXPECT_EQ(s.max, 14);
     EXPECT_FALSE(refreshed());
+}
+
+// A date picked with its time of day shows whole in the From and To cells: the columns follow the
+// values, and come back to their width when the values go.
+TEST_F(UserFilters, TheFromAndToCellsShowAWholeDateAndTime) {
+    filaEntre("SaleDate", "ISDATE", "", "");
+    os::ScopedDialogHandler handler([&](QDialog* d) {
+        auto* f = qobject_cast<frmSelectDate*>(d);
+        if (!f) return int(QDialog::Rejected);
+        f->FDate->setDateTime(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+        f->FHour->setTime(QTime(8, 30, 15));
+        f->THour->setTime(QTime(23, 59, 59));
+        f->cmdAceptar->click();
+        return int(QDialog::Accepted);
+    });
+    w.v->resize(1000, 700);
+    w.v->show();
+    press(Cubo::ColUsrDesde);
+    EXPECT_EQ(g().typeButtonText(Cubo::ColUsrDesde, 1), "2025-01-01 08:30:15");
+    EXPECT_EQ(g().typeButtonText(Cubo::ColUsrHasta, 1), "2025-12-31 23:59:59");
+    QAbstractItemModel* m = g().view()->model();
+    for (int col : {Cubo::ColUsrDesde, Cubo::ColUsrHasta}) {
+        EXPECT_GT(g().colWidth(col), Cubo::FilterColumnChars);
+        EXPECT_EQ(m->data(m->index(0, col - 1), Qt::ToolTipRole).toString(), "") << "shown whole";
+    }
+    g().grab().save(QCoreApplication::applicationDirPath() + "/user-filter-dates.png");
+    g().setTypeButtonText(Cubo::ColUsrDesde, 1, "...");
+    g().setTypeButtonText(Cubo::ColUsrHasta, 1, "...");
+    for (int col : {Cubo::ColUsrDesde, Cubo::ColUsrHasta})
+        EXPECT_EQ(g().colWidth(col), Cubo::FilterColumnChars);
 }

@@ -71,7 +71,9 @@ int adoTypeFromDeclared(const QString& declared) {
     return ado::Numeric;
 }
 
-int adoTypeFromMySql(int mysqlType, QMetaType meta) {
+int adoTypeFromMySql(int mysqlType, QMetaType meta, qint64 length) {
+    // The server sizes text in bytes of the connection's character set: up to 4 per character.
+    const bool ordinaryText = length >= 0 && length <= 4 * kServerTextChars;
     const bool bytes = meta.id() == QMetaType::QByteArray;
     const bool isUnsigned = meta.id() == QMetaType::UInt || meta.id() == QMetaType::ULongLong;
     switch (mysqlType) {
@@ -111,7 +113,8 @@ int adoTypeFromMySql(int mysqlType, QMetaType meta) {
     case 250:
     case 251:
     case 252:
-        return bytes ? ado::LongVarBinary : ado::LongVarChar;
+        if (bytes) return ado::LongVarBinary;
+        return ordinaryText ? ado::VarChar : ado::LongVarChar;
     case 253:
     case 15:
     case 247:
@@ -146,9 +149,10 @@ int adoTypeFromPostgres(int oid, QMetaType meta) {
     case 26:
         return ado::Integer;
     case 25:
+        return ado::VarChar; // text: the ordinary string type of the server
     case 114:
     case 3802:
-        return ado::LongVarChar; // unbounded text is long text, as the ODBC driver reports it
+        return ado::LongVarChar;
     case 700:
         return ado::Single;
     case 701:
@@ -172,7 +176,7 @@ int adoTypeFromPostgres(int oid, QMetaType meta) {
     }
 }
 
-int adoTypeFromOdbc(int sqlType, QMetaType meta) {
+int adoTypeFromOdbc(int sqlType, QMetaType meta, qint64 size) {
     switch (sqlType) {
     case 1:  // SQL_CHAR
     case -8: // SQL_WCHAR
@@ -182,7 +186,7 @@ int adoTypeFromOdbc(int sqlType, QMetaType meta) {
         return ado::VarChar;
     case -1:  // SQL_LONGVARCHAR
     case -10: // SQL_WLONGVARCHAR
-        return ado::LongVarChar;
+        return size > 0 && size <= kServerTextChars ? ado::VarChar : ado::LongVarChar;
     case 2: // SQL_NUMERIC
     case 3: // SQL_DECIMAL
         return ado::Numeric;

@@ -41,13 +41,19 @@ enum Type : int {
 
 // Text columns longer than this are long text (memo), as the spreadsheet drivers decide it.
 constexpr int kShortTextLimit = 255;
+// The servers' unbounded string types up to this many characters (MariaDB's TINYTEXT and TEXT,
+// PostgreSQL's text as the ODBC driver sizes it) are the ordinary strings there: text, not memo.
+// MEDIUMTEXT, LONGTEXT and the like stay long text.
+constexpr qint64 kServerTextChars = 65535;
 
 // A SQLite declared column type ("INTEGER", "varchar(20)", "DATE", "MEMO" ...); empty = unknown.
 int adoTypeFromDeclared(const QString& declared);
-// Native type numbers reported by Qt's drivers (QSqlField::typeID) plus the value type Qt chose.
-int adoTypeFromMySql(int mysqlType, QMetaType meta);
+// Native type numbers reported by Qt's drivers (QSqlField::typeID) plus the value type Qt chose and
+// the column's size as the driver gives it (MariaDB: bytes in the connection's character set; ODBC:
+// characters; -1 or 0 when unknown), which tells long text from text.
+int adoTypeFromMySql(int mysqlType, QMetaType meta, qint64 length = -1);
 int adoTypeFromPostgres(int oid, QMetaType meta);
-int adoTypeFromOdbc(int sqlType, QMetaType meta);
+int adoTypeFromOdbc(int sqlType, QMetaType meta, qint64 size = -1);
 int adoTypeFromMeta(QMetaType meta);
 
 // How the pivot's columns store a field of that type.

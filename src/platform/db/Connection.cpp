@@ -142,7 +142,12 @@ QVariant dateValue(const QString& text, int type) {
 class SqliteCursor : public Cursor {
 public:
     SqliteCursor(std::shared_ptr<Session> s) : session_(std::move(s)) {}
-    ~SqliteCursor() override { sqlite3_finalize(st_); }
+    ~SqliteCursor() override {
+        for (auto& row : kept_)
+            for (sqlite3_value* v : row)
+                sqlite3_value_free(v);
+        sqlite3_finalize(st_);
+    }
 
     bool start(const QString& sql, QString* error) {
         if (!prepareGuarded(session_->handle, sql.toUtf8(), &session_->guard, &st_, error)) return false;
@@ -153,35 +158,37 @@ public:
         }
         pending_ = rc == SQLITE_ROW;
         const int n = sqlite3_column_count(st_);
+        std::vector<int> undecided; // expressions whose first value is NULL
         for (int i = 0; i < n; ++i) {
             Field f;
             f.name = QString::fromUtf8(sqlite3_column_name(st_, i));
             const char* decl = sqlite3_column_decltype(st_, i);
             f.type = decl ? adoTypeFromDeclared(QString::fromUtf8(decl)) : ado::Empty;
             if (f.type == ado::Empty) {
-                switch (pending_ ? sqlite3_column_type(st_, i) : SQLITE_NULL) {
-                case SQLITE_INTEGER:
-                    f.type = ado::BigInt;
-                    break;
-                case SQLITE_FLOAT:
-                    f.type = ado::Double;
-                    break;
-                case SQLITE_BLOB:
-                    f.type = ado::LongVarBinary;
-                    break;
-                default:
-                    f.type = ado::VarChar;
-                    break;
-                }
+                const int storage = pending_ ? sqlite3_column_type(st_, i) : SQLITE_NULL;
+                f.type = typeOfStorage(storage);
+                if (pending_ && storage == SQLITE_NULL) undecided.push_back(i);
             }
             fields_.append(f);
         }
+        if (!undecided.empty()) typeFromLaterRows(undecided);
         return true;
     }
 
     QVector<Field> fields() const override { return fields_; }
 
     bool next(QVector<Field>& out, QString* error) override {
+        if (nextKept_ < kept_.size()) {
+            std::vector<sqlite3_value*>& row = kept_[nextKept_++];
+            for (int i = 0; i < out.size(); ++i)
+                out[i].value = value(row[size_t(i)], out[i].type);
+            return true;
+        }
+        if (!keptError_.isEmpty()) {
+            if (error) *error = keptError_;
+            keptError_.clear();
+            return false;
+        }
         if (!pending_) {
             if (done_) return false;
             const int rc = sqlite3_step(st_);
@@ -197,55 +204,105 @@ public:
         }
         pending_ = false;
         for (int i = 0; i < out.size(); ++i)
-            out[i].value = value(i, out[i].type);
+            out[i].value = value(sqlite3_column_value(st_, i), out[i].type);
         return true;
     }
 
 private:
-    QVariant value(int i, int type) const {
-        const int storage = sqlite3_column_type(st_, i);
+    // Rows read ahead for the types of expressions whose first value is NULL: at most this many.
+    static constexpr size_t kTypeProbeRows = 1000;
+
+    static int typeOfStorage(int storage) {
+        switch (storage) {
+        case SQLITE_INTEGER:
+            return ado::BigInt;
+        case SQLITE_FLOAT:
+            return ado::Double;
+        case SQLITE_BLOB:
+            return ado::LongVarBinary;
+        default:
+            return ado::VarChar;
+        }
+    }
+
+    // An expression (X*2 AS X2) has no declared type: it takes the storage class of its first value
+    // that is not NULL, so a NULL first row does not make numbers text. The rows read meanwhile are
+    // kept and served first.
+    void typeFromLaterRows(std::vector<int> undecided) {
+        auto keep = [&] {
+            std::vector<sqlite3_value*> row;
+            for (int i = 0; i < fields_.size(); ++i)
+                row.push_back(sqlite3_value_dup(sqlite3_column_value(st_, i)));
+            kept_.push_back(std::move(row));
+        };
+        keep();
+        pending_ = false;
+        while (!undecided.empty() && kept_.size() < kTypeProbeRows) {
+            const int rc = sqlite3_step(st_);
+            if (rc != SQLITE_ROW) {
+                done_ = true;
+                if (rc != SQLITE_DONE) keptError_ = stepError(session_->handle, rc, &session_->guard);
+                return;
+            }
+            keep();
+            for (auto it = undecided.begin(); it != undecided.end();) {
+                const int storage = sqlite3_column_type(st_, *it);
+                if (storage == SQLITE_NULL) {
+                    ++it;
+                    continue;
+                }
+                fields_[*it].type = typeOfStorage(storage);
+                it = undecided.erase(it);
+            }
+        }
+    }
+
+    static QVariant value(sqlite3_value* v, int type) {
+        const int storage = sqlite3_value_type(v);
         if (storage == SQLITE_NULL) return {};
         const ColumnKind kind = columnKindOf(type);
         if (storage == SQLITE_BLOB) {
-            return QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, i)),
-                              sqlite3_column_bytes(st_, i));
+            return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
         }
         if (storage == SQLITE_TEXT) {
-            const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st_, i)),
-                                                sqlite3_column_bytes(st_, i));
+            const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                                sqlite3_value_bytes(v));
             if (kind == ColumnKind::DateTime) return dateValue(s, type);
             return s;
         }
         switch (kind) {
         case ColumnKind::Boolean:
-            return sqlite3_column_int64(st_, i) != 0;
+            return sqlite3_value_int64(v) != 0;
         case ColumnKind::Integer:
-            if (storage == SQLITE_FLOAT) return sqlite3_column_double(st_, i);
-            return qlonglong(sqlite3_column_int64(st_, i));
+            if (storage == SQLITE_FLOAT) return sqlite3_value_double(v);
+            return qlonglong(sqlite3_value_int64(v));
         case ColumnKind::Real:
-            return sqlite3_column_double(st_, i);
+            return sqlite3_value_double(v);
         case ColumnKind::Text:
         case ColumnKind::DateTime:
             break;
         }
-        if (storage == SQLITE_INTEGER) return qlonglong(sqlite3_column_int64(st_, i));
-        return sqlite3_column_double(st_, i);
+        if (storage == SQLITE_INTEGER) return qlonglong(sqlite3_value_int64(v));
+        return sqlite3_value_double(v);
     }
 
     std::shared_ptr<Session> session_;
     sqlite3_stmt* st_ = nullptr;
     QVector<Field> fields_;
     bool pending_ = false, done_ = false;
+    std::vector<std::vector<sqlite3_value*>> kept_; // rows read ahead, served before the statement's
+    size_t nextKept_ = 0;
+    QString keptError_; // the error the statement gave after the rows read ahead
 };
 
 int nativeType(Engine e, const QSqlField& f) {
     switch (e) {
     case Engine::MySql:
-        return adoTypeFromMySql(f.typeID(), f.metaType());
+        return adoTypeFromMySql(f.typeID(), f.metaType(), f.length());
     case Engine::PostgreSql:
         return adoTypeFromPostgres(f.typeID(), f.metaType());
     case Engine::Odbc:
-        return adoTypeFromOdbc(f.typeID(), f.metaType());
+        return adoTypeFromOdbc(f.typeID(), f.metaType(), f.length());
     default:
         return adoTypeFromMeta(f.metaType());
     }

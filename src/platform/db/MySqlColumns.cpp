@@ -146,7 +146,7 @@ bool bindColumn(const MYSQL_FIELD& field, Column& c, MYSQL_BIND& b, ColumnData& 
     if (!conv) return false;
     c.conv = *conv;
     d.name = std::string(field.name, field.name_length);
-    d.adoType = adoTypeFromMySql(int(field.type), qtMeta(field));
+    d.adoType = adoTypeFromMySql(int(field.type), qtMeta(field), qint64(field.length));
     d.kind = columnKindOf(d.adoType);
     b = MYSQL_BIND{};
     b.is_null = &c.isNull;

@@ -404,7 +404,7 @@ bool read(Session& s, const QString& sql, ColumnarResult& out) {
         chars[i] = size == 0 || size > kMaxTextChars ? kMaxTextChars : size;
         ColumnData& d = out.columns[i];
         d.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(name), nameLength).toStdString();
-        d.adoType = adoTypeFromOdbc(type, qtMeta(type, isUnsigned == SQL_TRUE));
+        d.adoType = adoTypeFromOdbc(type, qtMeta(type, isUnsigned == SQL_TRUE), qint64(size));
         d.kind = columnKindOf(d.adoType);
         bindArrays(cols[i], chars[i], 1);
         rowBytes += size_t(cols[i].width);

@@ -71,6 +71,11 @@ public:
         const int c = i.column() + 1, r = i.row() + 1;
         if (role == Qt::DisplayRole) return g_->displayText(c, r);
         if (role == Qt::EditRole) return g_->text(c, r);
+        // A button's whole text, where the button is too narrow to show it.
+        if (role == Qt::ToolTipRole && g_->cellType(c, r) == TypeButton) {
+            const QString t = g_->typeButtonText(c, r);
+            if (!g_->buttonTextFits(t, g_->view_->columnWidth(i.column()))) return t;
+        }
         return {};
     }
 
@@ -174,7 +179,11 @@ public:
             QStyleOptionButton b;
             b.rect = cellRect;
             b.state = QStyle::State_Raised | (g_->lock(c, r) ? QStyle::State_None : QStyle::State_Enabled);
+            // Too long a text is cut at its end with "…", never at both ends; the tooltip has it whole.
             b.text = g_->typeButtonText(c, r);
+            if (!g_->buttonTextFits(b.text, opt.rect.width()))
+                b.text = QFontMetrics(opt.font).elidedText(b.text, Qt::ElideRight,
+                                                           opt.rect.width() - Grid::kButtonTextPadding);
             const QPixmap pm = Grid::picture(g_->typeButtonPicture(c, r));
             if (!pm.isNull()) {
                 b.icon = QIcon(pm);
@@ -599,6 +608,22 @@ void Grid::cellsChanged(int col, int row) {
 }
 
 // ---- columns
+
+bool Grid::buttonTextFits(const QString& text, int columnPixels) const {
+    return view_->fontMetrics().horizontalAdvance(text) + kButtonTextPadding <= columnPixels;
+}
+
+void Grid::fitColumnToButtonTexts(int col, double minChars, double maxChars) {
+    if (col < 1 || col > maxCols()) return;
+    int widest = 0;
+    for (int r = 1; r <= maxRows(); ++r)
+        if (cellType(col, r) == TypeButton)
+            widest = std::max(widest, view_->fontMetrics().horizontalAdvance(typeButtonText(col, r)));
+    const double digit = std::max(1, view_->fontMetrics().horizontalAdvance('0'));
+    // pixelsForWidth's own 8 pixels are part of the padding.
+    const double chars = std::clamp((widest + kButtonTextPadding - 8) / digit, minChars, maxChars);
+    if (std::abs(chars - colWidth(col)) > 0.01) setColWidth(col, std::ceil(chars * 4) / 4);
+}
 
 int Grid::pixelsForWidth(double chars) const {
     return int(std::lround(chars * view_->fontMetrics().horizontalAdvance('0') + 8));

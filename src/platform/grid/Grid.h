@@ -116,6 +116,11 @@ public:
     // Columns: width in characters of the grid's font; -1 for every data column, 0 the row headers.
     double colWidth(int col) const;
     void setColWidth(int col, double chars);
+    // The column as wide as its widest button text, within minChars and maxChars; a button text
+    // wider than its column is shown cut with "…" and whole in its tooltip.
+    void fitColumnToButtonTexts(int col, double minChars, double maxChars);
+    // Pixels a button needs besides its text (its frame and margins).
+    static constexpr int kButtonTextPadding = 16;
     bool colHidden(int col) const;
     void setColHidden(int col, bool hidden);
 
@@ -181,6 +186,7 @@ private:
     void userToggle(int col, int row);
     void userButton(int col, int row);
 
+    bool buttonTextFits(const QString& text, int columnPixels) const;
     QString canonicalFloat(const QString& text, QChar sep) const;
     QString displayText(int col, int row) const;
     void normalizeFloats(int col, int row);

@@ -1,9 +1,11 @@
 #include "platform/os/Machine.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 
 namespace bd::os {
 namespace {
@@ -40,6 +42,12 @@ QString longPathName(const QString& path) {
     QFileInfo fi(path);
     if (!fi.exists()) return QString();
     return fi.absoluteFilePath();
+}
+
+QString documentsFolder() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QFileInfo(docs).isDir()) return docs;
+    return QDir::homePath();
 }
 
 void setMachineIdPath(const QString& path) {

@@ -19,6 +19,9 @@ void setDecimalSeparatorOverride(std::optional<QString> sep);
 // Absolute path of an existing file or folder, "" otherwise.
 QString longPathName(const QString& path);
 
+// The user's documents folder, or the home folder when there is none.
+QString documentsFolder();
+
 // Overrides for tests.
 void setMachineIdPath(const QString& path);
 

@@ -210,6 +210,10 @@ public:
     PivotElement elementUnderPointer() const; // at the last mouse position
     // Where a field's chip (its button in a header area) is drawn, in viewport coordinates.
     QRect chipRect(const PivotField* f) const;
+    // The header area above the cells (page fields, data and column fields, column headers and row
+    // field chips) and where its chips, hints and headers end on the right, in viewport coordinates.
+    QRect headerArea() const;
+    int headerContentRight() const;
 
     // --- Layout file -------------------------------------------------------------------------
     // mode 2: layout only; mode 3: layout and the query result, so it re-pivots with no database.

@@ -170,6 +170,24 @@ std::vector<PivotTable::Button> PivotTable::buttons() const {
     return out;
 }
 
+QRect PivotTable::headerArea() const {
+    ensure();
+    return QRect(0, 0, viewport()->width(), std::min(bodyTop(), viewport()->height()));
+}
+
+int PivotTable::headerContentRight() const {
+    ensure();
+    const QFontMetrics fm(font());
+    int right = cornerWidth() + (colX_.empty() ? 0 : colX_.back()) - horizontalScrollBar()->value();
+    for (const Button& b : buttons())
+        right = std::max(right, b.rect.right());
+    if (area(PageArea).empty())
+        right = std::max(right, 8 + fm.horizontalAdvance(tr("Drop page fields here")));
+    if (area(ColumnArea).empty())
+        right = std::max(right, columnAreaStart() + 8 + fm.horizontalAdvance(tr("Drop column fields here")));
+    return std::min(right, viewport()->width());
+}
+
 // What one paint covers: the viewport, the scroll offsets, the header sizes and the visible rows
 // and columns of the result.
 struct PivotTable::PaintFrame {

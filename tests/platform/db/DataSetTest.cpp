@@ -15,6 +15,8 @@ struct Source {
     const char* name;
     // Makes the data and returns the connection string and the table, or "" to skip with a reason.
     std::function<QPair<QString, QString>(const QString& dir, QString& skip)> make;
+    // Notes: long text, except where the engine has none (PostgreSQL's text is its ordinary string).
+    int notesType = 201;
 };
 
 QString serverString(const char* prefix, const QString& provider, QString& skip) {
@@ -74,7 +76,8 @@ const Source kSources[] = {
              EXPECT_TRUE(e.isEmpty()) << e.toStdString();
          }
          return qMakePair(cs, QStringLiteral("BdData"));
-     }},
+     },
+     200},
     {"MariaDBOdbc",
      [](const QString&, QString& skip) {
          const QString cs = serverString("MYSQL", "Driver={MariaDB Unicode};", skip);
@@ -92,7 +95,8 @@ const Source kSources[] = {
              EXPECT_TRUE(e.isEmpty()) << e.toStdString();
          }
          return qMakePair(cs, QStringLiteral("BdOdbc"));
-     }},
+     },
+     200},
 };
 
 void PrintTo(const Source& s, std::ostream* os) {
@@ -119,14 +123,16 @@ TEST_P(DataSet, SameRowsTypesAndClassesThroughEveryEngine) {
     Recordset rs;
     ASSERT_TRUE(rs.open(sql, c, &error)) << error.toStdString();
     ASSERT_EQ(rs.fieldCount(), 5);
-    QStringList classes, expectedClasses;
+    QVector<int> types = expectedTypes();
+    types[4] = GetParam().notesType;
+    QStringList classes;
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(rs.field(i).name, columnNames()[i]);
-        EXPECT_EQ(rs.field(i).type, expectedTypes()[i]) << columnNames()[i].toStdString();
+        EXPECT_EQ(rs.field(i).type, types[i]) << columnNames()[i].toStdString();
         classes << typeClass(rs.field(i).type);
-        expectedClasses << typeClass(expectedTypes()[i]);
     }
-    EXPECT_EQ(classes, QStringList({"ISTEXT", "ISNUMERIC", "ISNUMERIC", "ISDATE", "ISMEMO"}));
+    EXPECT_EQ(classes, QStringList({"ISTEXT", "ISNUMERIC", "ISNUMERIC", "ISDATE",
+                                    GetParam().notesType == 201 ? "ISMEMO" : "ISTEXT"}));
 
     QVector<Row> want = rows();
     std::sort(want.begin(), want.end(), [](const Row& a, const Row& b) { return a.qty < b.qty; });
@@ -155,7 +161,7 @@ TEST_P(DataSet, SameRowsTypesAndClassesThroughEveryEngine) {
     const ColumnKind kinds[] = {ColumnKind::Text, ColumnKind::Integer, ColumnKind::Real, ColumnKind::DateTime,
                                 ColumnKind::Text};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(cols.columns[i].adoType, expectedTypes()[i]);
+        EXPECT_EQ(cols.columns[i].adoType, types[i]);
         EXPECT_EQ(cols.columns[i].kind, kinds[i]);
     }
     for (int k = 0; k < want.size(); ++k) {

@@ -49,7 +49,8 @@ inline const QStringList& columnNames() {
     static const QStringList n = {"Name", "Qty", "Price", "Day", "Notes"};
     return n;
 }
-// Type numbers every engine must report, and their classes in the definition grids.
+// Type numbers the engines report (Notes is long text wherever the engine has one), and their classes
+// in the definition grids.
 inline QVector<int> expectedTypes() {
     return {200, 3, 5, 7, 201};
 }
@@ -225,9 +226,12 @@ inline QString createServerTable(const QString& driver, const Server& s, const Q
             QSqlQuery query(db);
             QStringList stmts = {
                 "DROP VIEW IF EXISTS " + q(table + "View"), "DROP TABLE IF EXISTS " + q(table),
+                // Notes in the server's long text: MariaDB's LONGTEXT; PostgreSQL has only text, its
+                // ordinary string type.
                 QStringLiteral("CREATE TABLE %1 (%2 VARCHAR(50), %3 INTEGER, %4 DOUBLE PRECISION, %5 "
-                               "DATE, %6 TEXT)")
-                    .arg(q(table), q("Name"), q("Qty"), q("Price"), q("Day"), q("Notes")),
+                               "DATE, %6 %7)")
+                    .arg(q(table), q("Name"), q("Qty"), q("Price"), q("Day"), q("Notes"),
+                         my ? "LONGTEXT" : "TEXT"),
                 "CREATE VIEW " + q(table + "View") + " AS SELECT " + q("Name") + " FROM " + q(table)};
             for (const QString& st : stmts)
                 if (!query.exec(st)) error += query.lastError().text();

@@ -483,3 +483,41 @@ TEST(Grid, FilesThatAreNoRegularFilesAreRefused) {
     EXPECT_FALSE(g.loadFromFile(dir.path(), &error));
     EXPECT_LT(t.elapsed(), 5000);
 }
+
+// A button column fits its widest text between the limits given; a text still wider is shown cut at
+// its end with "…" (never at both ends) and whole in its tooltip.
+TEST(Grid, ButtonColumnsFitTheirTextsAndALongerTextIsInItsTooltip) {
+    Grid g;
+    g.setMaxCols(3);
+    g.setMaxRows(3);
+    g.setCellType(2, -1, TypeButton);
+    g.setColWidth(-1, 14);
+    g.resize(900, 200);
+    g.show();
+    QAbstractItemModel* m = g.view()->model();
+    auto tip = [&](int col, int row) {
+        return m->data(m->index(row - 1, col - 1), Qt::ToolTipRole).toString();
+    };
+    const QString date = "2025-01-01 00:00:00";
+    g.setTypeButtonText(2, 1, "...");
+    g.setTypeButtonText(2, 2, date);
+    EXPECT_EQ(tip(2, 2), date) << "too wide for 14 characters";
+    g.fitColumnToButtonTexts(2, 14, 40);
+    EXPECT_GT(g.colWidth(2), 14);
+    EXPECT_LT(g.colWidth(2), 40);
+    EXPECT_EQ(tip(2, 2), "") << "shown whole";
+    EXPECT_EQ(tip(2, 1), "");
+
+    const QString longText(120, QChar('W'));
+    g.setTypeButtonText(2, 3, longText);
+    g.fitColumnToButtonTexts(2, 14, 40);
+    EXPECT_EQ(g.colWidth(2), 40);
+    EXPECT_EQ(tip(2, 3), longText);
+    EXPECT_EQ(tip(1, 3), "") << "plain cells have no such tooltip";
+
+    // Back to short texts: the column comes back to its least width.
+    g.setTypeButtonText(2, 2, "...");
+    g.setTypeButtonText(2, 3, "x");
+    g.fitColumnToButtonTexts(2, 14, 40);
+    EXPECT_EQ(g.colWidth(2), 14);
+}
