@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 constexpr int kPaletteWidth = 192;
@@ -81,9 +82,20 @@ QString FrmColor::colorAt(const QLabel* picture, double X, double Y) {
 
 void FrmColor::showColor(QGroupBox* frame, const QString& color) {
     if (color.isEmpty()) return;
+    const QColor back = bd::os::oleToColor(color.toUInt());
     QPalette p = frame->palette();
-    p.setColor(QPalette::Window, bd::os::oleToColor(color.toUInt()));
+    p.setColor(QPalette::Window, back);
+    // The caption is drawn on the pick: black on a light colour, white on a dark one.
+    p.setColor(QPalette::WindowText, readableOn(back));
     frame->setPalette(p);
+}
+
+QColor FrmColor::readableOn(const QColor& back) {
+    // Relative luminance of sRGB; the text takes whichever of black and white contrasts more.
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double l =
+        0.2126 * linear(back.redF()) + 0.7152 * linear(back.greenF()) + 0.0722 * linear(back.blueF());
+    return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 void FrmColor::Cambiar_Color(double X, double Y) {

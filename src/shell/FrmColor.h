@@ -32,6 +32,8 @@ protected:
 private:
     static QString colorAt(const QLabel* picture, double X, double Y);
     static void showColor(QGroupBox* frame, const QString& color);
+    // Black or white, whichever reads better on back.
+    static QColor readableOn(const QColor& back);
 };
 
 namespace General {

@@ -65,8 +65,8 @@ void CargarIdioma() {
     for (const QString& line : text.split('\n')) {
         const int sep = line.indexOf("::");
         if (sep < 0) continue;
-        // A repeated key keeps its first text; the later keys still load.
-        colIdioma.add(line.left(sep), line.mid(sep + 2));
+        // A repeated key (in any case) ends the loading there: the file is taken as damaged from it on.
+        if (!colIdioma.add(line.left(sep), line.mid(sep + 2))) return;
     }
 }
 

@@ -31,10 +31,20 @@ QStringList matches(QString path) {
         out << dir.filePath(n);
     return out;
 }
-// The working folders of this process not yet removed. A watchdog thread may sweep them as the
-// process is stopped, hence the lock.
-std::mutex g_workMutex;
-QStringList g_workFolders;
+// The working folders of this process not yet removed; those still there go when the process ends.
+// A watchdog thread may sweep them as the process is stopped, hence the lock.
+struct WorkFolders {
+    std::mutex m;
+    QStringList folders;
+    ~WorkFolders() {
+        for (const QString& f : folders)
+            QDir(f).removeRecursively();
+    }
+};
+WorkFolders& workFolders() {
+    static WorkFolders w;
+    return w;
+}
 } // namespace
 
 bool ComprimirArchivos(const QStringList& files, const QString& archive) {
@@ -59,8 +69,8 @@ void BorrarArchivo(const QString& path) {
 void BorrarGraficosTemporales() {
     QStringList folders;
     {
-        std::lock_guard<std::mutex> lock(g_workMutex);
-        folders.swap(g_workFolders);
+        std::lock_guard<std::mutex> lock(workFolders().m);
+        folders.swap(workFolders().folders);
     }
     for (const QString& f : folders)
         QDir(f).removeRecursively();
@@ -70,15 +80,15 @@ QString NewWorkFolder() {
     QTemporaryDir dir(QDir::tempPath() + "/brintova-deridoro-XXXXXX");
     if (!dir.isValid()) return QString();
     dir.setAutoRemove(false);
-    std::lock_guard<std::mutex> lock(g_workMutex);
-    g_workFolders << dir.path();
+    std::lock_guard<std::mutex> lock(workFolders().m);
+    workFolders().folders << dir.path();
     return dir.path();
 }
 
 void RemoveWorkFolder(const QString& folder) {
     {
-        std::lock_guard<std::mutex> lock(g_workMutex);
-        if (!g_workFolders.removeOne(folder)) return;
+        std::lock_guard<std::mutex> lock(workFolders().m);
+        if (!workFolders().folders.removeOne(folder)) return;
     }
     QDir(folder).removeRecursively();
 }

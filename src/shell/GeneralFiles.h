@@ -17,7 +17,8 @@ void BorrarArchivo(const QString& path);
 void BorrarGraficosTemporales();
 // A new folder of one viewer's own for its working files (chart and publish files), under the
 // temporary folder and private to the user; "" when none can be made. Two viewers, or two
-// processes sharing a program folder, never see each other's files.
+// processes sharing a program folder, never see each other's files. One still there when the process
+// ends is removed then.
 QString NewWorkFolder();
 // Removes a folder NewWorkFolder made, with all it holds.
 void RemoveWorkFolder(const QString& folder);

@@ -304,8 +304,8 @@ void Cubo::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    // The next viewer opens at the size this one was left at.
-    const bool shown = isVisible();
+    // The next viewer opens at the size this one was left at; an unattended run's screen is no one's.
+    const bool shown = isVisible() && !bd::os::unattended();
     const QByteArray geometry = saveGeometry();
     if (Form_Unload()) {
         if (shown)

@@ -77,6 +77,8 @@ void Cubo::showPublishedView(const QString& address) {
     // Nobody would look at it.
     if (bd::os::unattended()) return;
     if (General::AbrirURL(address)) return;
+    // The wait is over: nothing stands over the viewer while the user reads the address.
+    General::MostrarEspera(false);
     bd::os::MsgBox("The view has been published, but no web browser could be opened to show it. Its "
                    "address is:\n" +
                        address,

@@ -105,14 +105,15 @@ protected:
             QCoreApplication::sendEvent(line, e);
             return;
         }
-        if (typing_ && (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)) {
-            // A whole date typed: Tab goes on to the next box, not to the next section.
-            takeTyped();
-            focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
-            return;
-        }
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || typing_) takeTyped();
         QDateTimeEdit::keyPressEvent(e);
+    }
+
+    // A whole date typed: Tab goes on to the next box, not to the box's next section.
+    bool focusNextPrevChild(bool next) override {
+        if (!typing_) return QDateTimeEdit::focusNextPrevChild(next);
+        takeTyped();
+        return QAbstractSpinBox::focusNextPrevChild(next);
     }
 
 private:

@@ -351,3 +351,28 @@ TEST_F(CubeFileUnit, CompressedMemberHoldsNoMoreDataThanSaveCompresses) {
     EXPECT_FALSE(cubefile::read(withLayout(zeros, "bomb.cub", true), back, &error));
     EXPECT_TRUE(error.endsWith("The member \"temp.cub\" is too large.")) << error.toStdString();
 }
+
+// The layout as JSON has a cap of its own, which fits any real layout now that the data has its own
+// form: a JSON layout one byte beyond it is refused by save and by open (also inflating from a
+// compressed member of a few kilobytes).
+TEST_F(CubeFileUnit, LayoutJsonBeyondItsCapIsRefusedBySaveAndOpen) {
+    auto big = cube(nullptr);
+    big.layout = "{\"format\":\"brintova-pivot-layout\",\"pad\":\"" +
+                 QByteArray(cubefile::Limits::maxLayoutJson - 40, ' ') + "\"}";
+    ASSERT_GT(big.layout.size(), cubefile::Limits::maxLayoutJson);
+    QString error;
+    EXPECT_FALSE(cubefile::write(path("json.cub"), big, &error));
+    EXPECT_TRUE(error.startsWith("The cube is too large to be saved: its layout holds"))
+        << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("json.cub")));
+    cubefile::CubeContents back;
+    EXPECT_FALSE(cubefile::read(withLayout(big.layout, "packed.cub", true), back, &error));
+    EXPECT_LT(QFileInfo(path("packed.cub")).size(), 1 << 20);
+    EXPECT_EQ(error.toStdString(), "The member temp.cub cannot be opened: it is too large.");
+    EXPECT_TRUE(back.layout.isEmpty());
+    big.layout.truncate(cubefile::Limits::maxLayoutJson - 2);
+    big.layout += "\"}";
+    ASSERT_TRUE(cubefile::write(path("json.cub"), big, &error)) << error.toStdString();
+    ASSERT_TRUE(cubefile::read(path("json.cub"), back, &error)) << error.toStdString();
+    EXPECT_EQ(back.layout.size(), cubefile::Limits::maxLayoutJson);
+}

@@ -272,6 +272,7 @@ def texts(ex):
     put("language_texts", "latin1-crlf.txt", "cmd_es::Aceptar<BR>ya\r\nCMD_ES::otra\r\nt\u00edtulo_es::\u00e9\r\n"
         "sin separador\r\n::\r\n".encode("latin-1"))
     put("language_texts", "bom-cr.txt", "\ufeffa_en::one\rb_en::two::three\ra_EN::dup".encode("utf-8"))
+    put("language_texts", "repeat-mid.txt", b"a_en::one\nb_en::two\nA_en::again\nc_en::never\n")
 
 
 if __name__ == "__main__":

@@ -345,6 +345,8 @@ TEST_F(ScheduledRun, TheExampleCubeClosesItselfSendingItsAlertsAndUploadAndLeave
     EXPECT_EQ(filesUnder(program.path()).join(' ').toStdString(), before.join(' ').toStdString());
     EXPECT_TRUE(filesUnder(tmp.path()).isEmpty()) << filesUnder(tmp.path()).join(' ').toStdString();
     EXPECT_EQ(readFile(cubePath), cube);
+    // Nor does a window size nobody chose become the user's.
+    EXPECT_EQ(os::GetSetting("OE", "CUBO", "VIEWER_GEOMETRY"), "");
 
     // The task stays for next week until it is deleted from the scheduler window.
     ASSERT_FALSE(taskLine().isEmpty());

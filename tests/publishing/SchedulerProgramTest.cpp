@@ -261,11 +261,13 @@ TEST_F(Crontab, TheProgramRefusesWhatItCannotKeepAndLeavesTheCrontabAlone) {
 
 TEST_F(Crontab, AMissingCrontabFileIsAnEmptyOne) {
     QFile::remove(crontab);
-    EXPECT_EQ(schtasks({"/Query"}).standardOutput, "");
-    ASSERT_EQ(
-        schtasks({"/Create", "/SC", "WEEKLY", "/D", "SAT", "/TN", "t", "/ST", "00:00", "/TR", "\"/c.cub\""})
-            .exitCode,
-        0);
+    const os::ProcessResult query = schtasks({"/Query"});
+    EXPECT_EQ(query.standardOutput, "");
+    EXPECT_EQ(query.standardError, "");
+    const os::ProcessResult create =
+        schtasks({"/Create", "/SC", "WEEKLY", "/D", "SAT", "/TN", "t", "/ST", "00:00", "/TR", "\"/c.cub\""});
+    ASSERT_EQ(create.exitCode, 0);
+    EXPECT_EQ(create.standardError, "");
     EXPECT_EQ(readFile(crontab), lineFor("6", "0 0", "/c.cub", "t").toUtf8() + '\n');
     ASSERT_EQ(schtasks({"/Delete", "/TN", "t", "/F"}).exitCode, 0);
     EXPECT_EQ(readFile(crontab), "");

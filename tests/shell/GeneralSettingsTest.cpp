@@ -25,17 +25,28 @@ TEST(LanguageTexts, LinesKeysAndBreaks) {
     loadLanguage(home, "msgasunto_en::Cube<BR>alert\r\n"
                        "no separator here\n"
                        "cmdAceptar_en::OK::really\r"
-                       "cmdAceptar_en::Second text\n"
-                       "later_en::still loaded\n"
                        "accent_en::\xc3\x9altimo\n");
     EXPECT_EQ(General::LeerTextoIdioma("msgasunto"), "Cube\r\nalert");
     EXPECT_EQ(General::LeerTextoIdioma("MSGASUNTO"), "Cube\r\nalert");
-    EXPECT_EQ(General::LeerTextoIdioma("cmdAceptar"), "OK::really"); // the first text of a repeated key
-    EXPECT_EQ(General::LeerTextoIdioma("later"), "still loaded");
+    EXPECT_EQ(General::LeerTextoIdioma("cmdAceptar"), "OK::really");
     EXPECT_EQ(General::LeerTextoIdioma("accent"), QString::fromUtf8("Último"));
     EXPECT_EQ(General::LeerTextoIdioma("missing"), "");
     General::sIdioma = "es";
     EXPECT_EQ(General::LeerTextoIdioma("msgasunto"), "");
+}
+
+// A repeated key, in any case, ends the loading: the entries before it stay, none after it loads.
+TEST(LanguageTexts, ARepeatedKeyEndsTheLoadingThere) {
+    test::TempHome home(false);
+    loadLanguage(home, "first_en::one\n"
+                       "cmdAceptar_en::OK\n"
+                       "second_en::two\n"
+                       "CMDACEPTAR_EN::Again\n"
+                       "later_en::never\n");
+    EXPECT_EQ(General::colIdioma.count(), 3);
+    EXPECT_EQ(General::LeerTextoIdioma("cmdAceptar"), "OK");
+    EXPECT_EQ(General::LeerTextoIdioma("second"), "two");
+    EXPECT_EQ(General::LeerTextoIdioma("later"), "");
 }
 
 TEST(LanguageTexts, Latin1FileAndMissingFile) {

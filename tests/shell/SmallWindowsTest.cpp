@@ -9,7 +9,9 @@
 #include "shell/frmClose.h"
 #include "shell/frmMail.h"
 
+#include <QGroupBox>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace bd;
@@ -58,6 +60,35 @@ TEST(ColourPicker, ThePicksCountOnlyWithOkAndTheCloseBoxLeavesNone) {
     EXPECT_FALSE(closed.background.isEmpty());
     EXPECT_EQ(General::sColorFondo, "");
     EXPECT_EQ(General::sColorTexto, "");
+}
+
+namespace {
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+// Whatever is picked, light or dark, the frames' captions drawn on it stay readable.
+TEST(ColourPicker, TheCaptionsStayReadableOnEveryPick) {
+    FrmColor f;
+    f.show();
+    const QSize size = f.Picture1->pixmap().size();
+    for (QPoint at : {QPoint(2, 2), QPoint(size.width() / 2, 2), QPoint(60, size.height() / 2),
+                      QPoint(size.width() / 3, size.height() - 20), QPoint(5, size.height() - 2),
+                      QPoint(size.width() - 1, size.height() - 1), QPoint(size.width() * 2 / 3, 95)}) {
+        for (QGroupBox* frame : {f.Frame1, f.Frame2}) {
+            QTest::mouseClick(frame == f.Frame1 ? f.Picture1 : f.Picture2, Qt::LeftButton, {}, at);
+            const QPalette p = frame->palette();
+            EXPECT_GE(contrast(p.color(QPalette::Window), p.color(QPalette::WindowText)), 4.5)
+                << at.x() << "," << at.y() << " " << p.color(QPalette::Window).name().toStdString();
+        }
+    }
 }
 
 TEST(ColourPicker, APointOutsideThePaletteKeepsTheLastPick) {

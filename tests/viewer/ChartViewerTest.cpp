@@ -21,6 +21,7 @@
 #include <QChartView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPrintDialog>
@@ -649,4 +650,24 @@ TEST(ChartViewer, AxisTitlesNameWhatTheAxesShow) {
     EXPECT_EQ(f.v.CHA->chartModel().xAxisName, "Buyers");
     const QStringList textos = DrawnTexts(*f.v.CHA);
     EXPECT_TRUE(textos.contains("Buyers")) << textos.join(" | ").toStdString();
+}
+
+// Two viewers of one process chart into folders of their own, outside the shared program folder;
+// closing one takes its files along and leaves the other's.
+TEST(ChartViewer, EachViewerChartsIntoAFolderOfItsOwnThatGoesWithIt) {
+    ChartWindow a;
+    ChartWindow b(true);
+    a.v.Graph("Amount");
+    b.v.Graph("Unit Count");
+    const QString folderA = a.v.workFolder(), folderB = b.v.workFolder();
+    ASSERT_FALSE(folderA.isEmpty());
+    EXPECT_NE(folderA, folderB);
+    EXPECT_FALSE(folderA.startsWith(a.home.home()));
+    EXPECT_TRUE(a.dataPage().contains("caption='Sales'")) << a.dataPage().data();
+    EXPECT_TRUE(b.dataPage().contains("<categories>")) << b.dataPage().data();
+    EXPECT_FALSE(QFileInfo::exists(a.home.path("Charts/Data.xml")));
+    a.v.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(a.v.close());
+    EXPECT_FALSE(QFileInfo::exists(folderA));
+    EXPECT_TRUE(QFile::exists(folderB + "/Charts/Data.xml"));
 }

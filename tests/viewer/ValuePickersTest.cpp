@@ -624,17 +624,22 @@ TEST_F(Pickers, AWholeDateTypedOverTheBoxIsTaken) {
             frmSelectDate::unload();
         }
     }
-    // A picker just opened has its From box ready for a whole date.
+    // A picker just opened has its From box ready for a whole date; Tab then goes on to its time.
     QLocale::setDefault(QLocale::c());
-    frmSelectDate* f = frmSelectDate::instance();
-    f->show();
-    f->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
-    ASSERT_TRUE(f->FDate->hasFocus());
-    QTest::keyClicks(f->FDate, "2025-06-30");
-    QTest::keyClick(f->FDate, Qt::Key_Return);
-    EXPECT_EQ(f->FDate->date(), QDate(2025, 6, 30));
-    EXPECT_TRUE(f->Cambio);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(key);
+        frmSelectDate* f = frmSelectDate::instance();
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        ASSERT_TRUE(f->FDate->hasFocus());
+        QTest::keyClicks(f->FDate, "2025-06-30");
+        QTest::keyClick(f->FDate, key);
+        EXPECT_EQ(f->FDate->date(), QDate(2025, 6, 30));
+        EXPECT_EQ(f->Cambio, key == Qt::Key_Return);
+        EXPECT_EQ(f->FHour->hasFocus(), key == Qt::Key_Tab);
+        frmSelectDate::unload();
+    }
 }
 
 // A year of two digits is read in the 100 years that end in 2029, as the filter's SQL reads it.

@@ -12,6 +12,7 @@
 #include "shell/General.h"
 #include "shell/GeneralHtml.h"
 #include "shell/GeneralWeb.h"
+#include "shell/frmNavigator.h"
 #include "viewer/ViewerTestSupport.h"
 
 #include <QApplication>
@@ -372,7 +373,11 @@ TEST_F(Publishing, AFailedUploadIsToldInABoxOrOnStandardErrorInAnUnattendedRun) 
 TEST_F(Publishing, WithoutABrowserTheViewsAddressIsTold) {
     noCharts();
     desktop.noProgram = true;
+    bool waitShown = true;
+    prompts->onAsk = [&](const os::Prompt&) { waitShown = General::WaitWindow() != nullptr; };
     v->UpLoadToWeb();
+    prompts->onAsk = nullptr;
+    EXPECT_FALSE(waitShown); // nothing stands over the viewer while the user reads it
     EXPECT_EQ(desktop.urls, QStringList{viewPage()});
     ASSERT_EQ(prompts->prompts.size(), 1);
     EXPECT_EQ(prompts->prompts[0].title, "Web View");
@@ -408,14 +413,17 @@ TEST_F(Publishing, AnUnsavedCubeWhoseSaveIsCancelledPublishesNothing) {
 TEST_F(Publishing, TheToolbarCommandPublishesAndTheViewerStaysWhileItRuns) {
     noCharts();
     bool closed = true, toolbars = true;
+    QString waitPage;
     server.handler = [&](const HttpRequest&) {
         closed = v->close(); // a close while the upload runs is refused
         toolbars = v->AB->isEnabled() || v->ABGraph->isEnabled();
+        if (General::WaitWindow()) waitPage = General::WaitWindow()->wB->plainText();
         return HttpResponse{200, "text/plain", "", false};
     };
     v->RunCommand("WEBVIEW");
     EXPECT_FALSE(closed);
     EXPECT_FALSE(toolbars);
+    EXPECT_TRUE(waitPage.contains("Publishing the view of the cube.")) << waitPage.toStdString();
     EXPECT_TRUE(v->AB->isEnabled());
     EXPECT_TRUE(v->ABGraph->isEnabled());
     EXPECT_EQ(subidos(), (QStringList{"view.html", "data.html"}));

@@ -151,6 +151,8 @@ Answer WidgetPrompter::ask(const Prompt& p) {
     QMessageBox box(toQt(p.icon), p.title.isEmpty() ? QApplication::applicationDisplayName() : p.title,
                     p.text, toQt(p.buttons), QApplication::activeWindow());
     box.setDefaultButton(toQt(def));
+    // What a box tells (an address, an error's reason) can be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     fitTitle(&box);
     // The countdown's seconds live as long as the box: the timer's slot counts them down during exec().
     int left = g_countdown;

@@ -36,11 +36,14 @@ QStringList readCrontab(QString* error) {
     QByteArray text;
     if (!file.isEmpty()) {
         QFile f(file);
-        if (f.exists() && !f.open(QIODevice::ReadOnly)) {
-            *error = "The crontab file " + file + " cannot be read: " + f.errorString();
-            return {};
+        // A file not made yet is an empty crontab.
+        if (f.exists()) {
+            if (!f.open(QIODevice::ReadOnly)) {
+                *error = "The crontab file " + file + " cannot be read: " + f.errorString();
+                return {};
+            }
+            text = f.readAll();
         }
-        text = f.readAll();
     } else {
         QProcess p;
         p.start(QStringLiteral("crontab"), {QStringLiteral("-l")});

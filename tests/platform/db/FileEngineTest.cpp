@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -343,13 +342,13 @@ TEST(FileEngine, XlsxCellFormsAndHeaders) {
 
 namespace {
 
-// A SQLite file made by sqlite3's own shell.
-bool sqliteShell(const QString& file, const QString& sql) {
-    QProcess p;
-    p.start("sqlite3", {file});
-    p.write(sql.toUtf8());
-    p.closeWriteChannel();
-    return p.waitForFinished(30000) && p.exitCode() == 0;
+// A SQLite file holding what the statements make.
+bool sqliteFile(const QString& file, const QString& sql) {
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
 }
 
 } // namespace
@@ -358,8 +357,7 @@ bool sqliteShell(const QString& file, const QString& sql) {
 TEST(FileEngine, ADoubleQuotedUnknownNameIsAnErrorOnFilesAndImports) {
     QTemporaryDir dir;
     const QString db = dir.filePath("costs.sqlite"), csv = dir.filePath("costs.csv");
-    if (!sqliteShell(db, "CREATE TABLE t (\"Cost Total $\" DOUBLE); INSERT INTO t VALUES (2.5);"))
-        GTEST_SKIP() << "sqlite3 is missing";
+    ASSERT_TRUE(sqliteFile(db, "CREATE TABLE t (\"Cost Total $\" DOUBLE); INSERT INTO t VALUES (2.5);"));
     ASSERT_TRUE(bd::test::writeFile(csv, "Cost Total $\n2.5\n"));
     const QString connections[] = {"Provider=SQLite;Data Source=" + db,
                                    "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + csv +
@@ -386,11 +384,10 @@ TEST(FileEngine, ADoubleQuotedUnknownNameIsAnErrorOnFilesAndImports) {
 TEST(FileEngine, SqliteDateColumnsWithOtherTextsKeepTheirValues) {
     QTemporaryDir dir;
     const QString db = dir.filePath("dates.sqlite");
-    if (!sqliteShell(db, "CREATE TABLE t (Id INTEGER, Stamp DATETIME, Day DATE);"
-                         "INSERT INTO t VALUES (1, '2015/01/01 01:00:00', 'Jan 1 2000');"
-                         "INSERT INTO t VALUES (2, '2015-01-02 02:00:00', 'soon');"
-                         "INSERT INTO t VALUES (3, NULL, '2001-02-03');"))
-        GTEST_SKIP() << "sqlite3 is missing";
+    ASSERT_TRUE(sqliteFile(db, "CREATE TABLE t (Id INTEGER, Stamp DATETIME, Day DATE);"
+                               "INSERT INTO t VALUES (1, '2015/01/01 01:00:00', 'Jan 1 2000');"
+                               "INSERT INTO t VALUES (2, '2015-01-02 02:00:00', 'soon');"
+                               "INSERT INTO t VALUES (3, NULL, '2001-02-03');"));
     ColumnarResult r;
     QString error;
     ASSERT_TRUE(

@@ -104,9 +104,19 @@ inline QByteArray flatSpreadsheet(const QVector<OdfSheet>& sheets, bool date1904
     return x.toUtf8();
 }
 
-// LibreOffice, with a profile of its own in dir; "" when it is not installed.
+// Whether a test may start another program: ThreadSanitizer loses track of condition variables once
+// the process has started one (it then reports races on reads guarded by a mutex).
+inline bool programsMayRun() {
+#if defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+// LibreOffice, with a profile of its own in dir; "" when it is not installed or may not be started.
 inline QString soffice() {
-    return QStandardPaths::findExecutable("soffice");
+    return programsMayRun() ? QStandardPaths::findExecutable("soffice") : QString();
 }
 
 // Saves each source file in dir as format ("xls", "xlsx", or a text filter such as
@@ -169,7 +179,7 @@ inline std::optional<QVector<IndependentSheet>> readIndependently(const QString&
 
 // The independent readers are there: python3 with xlrd and openpyxl.
 inline bool haveIndependentReaders() {
-    if (debianPython().isEmpty()) return false;
+    if (!programsMayRun() || debianPython().isEmpty()) return false;
     QProcess p;
     p.start(debianPython(), {"-c", "import xlrd, openpyxl"});
     return p.waitForFinished(30000) && p.exitCode() == 0;
