@@ -108,12 +108,23 @@ FIELDS = [
 ]
 
 
-def small_layout(mode, data=None):
+# Calculated fields whose formulas quote names, write exponents and refer to each other in a ring.
+FORMULAS = [
+    {"name": "Ring1", "caption": "Ring1", "orientation": 3, "aggregate": 0, "formula": "[Ring2] + 1e-3", "index": 7},
+    {"name": "Ring2", "caption": "Ring2", "orientation": 3, "aggregate": 0, "formula": "Ring1 * 0.5", "index": 8},
+    {"name": "Quoted", "caption": "Quoted", "orientation": 3, "aggregate": 0,
+     "formula": "[2024] - [Net-Sales] ^ -1.5E+2 / [a]]b]", "index": 9},
+    {"name": "Nested", "caption": "Nested", "orientation": 3, "aggregate": 0, "formula": "((Amount)) * -(Share)",
+     "index": 10},
+]
+
+
+def small_layout(mode, data=None, extra=()):
     doc = {"format": "brintova-pivot-layout", "version": 1, "mode": mode, "connectionType": 0,
            "connectionString": "Provider=SQLite;Data Source=APP_PATH/Example.sqlite",
            "recordSource": "SELECT * FROM Sales", "subtotals": True, "grandTotals": True, "printHeader": "",
            "fields": [dict({"formula": "", "format": "", "labelOrder": 0, "sortMode": 0, "sortData": 0,
-                            "hidden": []}, **f) for f in FIELDS]}
+                            "hidden": []}, **f) for f in FIELDS + list(extra)]}
     if data:
         doc["data"] = data
     return json.dumps(doc, separators=(",", ":")).encode()
@@ -168,6 +179,7 @@ def cubes(ex):
         put("grid_file", g[5:] + ".json", ex[g])
     put("pivot_layout", "example.json", layout_json(ex["temp.cub"]))
     put("pivot_layout", "inline-data.json", small_layout(3, inline_data()))
+    put("pivot_layout", "formulas.json", small_layout(3, inline_data(), FORMULAS))
 
 
 def csvs():
