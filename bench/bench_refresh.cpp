@@ -18,7 +18,7 @@
 #include "designer/Campos.h"
 #include "platform/db/ColumnReader.h"
 #include "platform/db/Connection.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "platform/pivot/PivotTable.h"
 #include "shell/InsCube.h"
 #include "viewer/Cubo.h"

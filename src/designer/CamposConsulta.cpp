@@ -4,7 +4,7 @@
 #include "designer/Campos.h"
 
 #include "platform/db/Connection.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "platform/querybuilder/QueryBuilder.h"
 #include "platform/toolbar/Toolbar.h"
 #include "shell/General.h"

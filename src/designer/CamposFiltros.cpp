@@ -4,7 +4,7 @@
 #include "designer/Campos.h"
 
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/General.h"
 #include "shell/GeneralGrid.h"
 #include "shell/InsCube.h"

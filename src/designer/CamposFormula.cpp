@@ -3,8 +3,8 @@
 #include "designer/Campos.h"
 #include "designer/frmFormula.h"
 
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "shell/General.h"
 #include "viewer/Cubo.h"
 

@@ -3,9 +3,9 @@
 #include "designer/Campos.h"
 #include "designer/frmChartProperties.h"
 #include "platform/grid/GridStore.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 #include "shell/General.h"
 #include "viewer/Cubo.h"
 

@@ -4,8 +4,8 @@
 #include "designer/GridRedraw.h"
 #include "designer/frmFormula.h"
 
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/frmMailSelect.h"
 #include "shell/FrmColor.h"
 #include "shell/General.h"

@@ -1,7 +1,7 @@
 // The engine and the SQL date syntax of the advanced tab, and the small option handlers.
 #include "designer/Campos.h"
 
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/InsCube.h"
 #include "viewer/Cubo.h"
 

@@ -3,7 +3,7 @@
 #include "designer/frmPassword.h"
 #include "designer/frmProtect.h"
 
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 #include "shell/InsCube.h"
 
 QString Campos::AskPassword() {

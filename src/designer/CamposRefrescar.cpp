@@ -3,7 +3,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/General.h"
 #include "shell/GeneralDb.h"
 #include "shell/InsCube.h"

@@ -1,7 +1,7 @@
 // The designer's upload properties: the cube's publishing settings of the property sheet, edited in
 // the upload properties dialog.
 #include "designer/Campos.h"
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 #include "publishing/WebView.h"
 #include "publishing/frmUploadProperties.h"
 #include "shell/General.h"

@@ -3,8 +3,8 @@
 #include "designer/Campos.h"
 
 #include "platform/os/Clock.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "platform/toolbar/Toolbar.h"
 #include "publishing/frmScheduler.h"
 #include "shell/General.h"

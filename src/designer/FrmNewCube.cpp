@@ -4,8 +4,8 @@
 #include "designer/ConnectionInfoDialogs.h"
 #include "designer/NewCubePictures.h"
 #include "platform/db/Connection.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "shell/FrmMain.h"
 
 #include <QApplication>

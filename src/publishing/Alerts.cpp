@@ -2,7 +2,7 @@
 
 #include "designer/DefinitionGrids.h"
 #include "platform/grid/Grid.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 #include "platform/pivot/NumberFormat.h"
 #include "shell/General.h"
 #include "shell/GeneralGrid.h"

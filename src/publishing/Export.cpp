@@ -1,8 +1,8 @@
 #include "publishing/Export.h"
 
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/WindowTitle.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/WindowTitle.h"
 #include "platform/pivot/PivotTable.h"
 #include "shell/General.h"
 #include "shell/GeneralFiles.h"

@@ -1,6 +1,6 @@
 #include "publishing/ScheduledTasks.h"
 
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/Scheduler.h"
 #include "publishing/frmScheduler.h"
 #include "shell/General.h"

@@ -1,7 +1,7 @@
 #include "publishing/frmMailSelect.h"
 
 #include "platform/os/AppPath.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/GeneralFiles.h"
 
 #include <QCloseEvent>

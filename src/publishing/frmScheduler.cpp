@@ -1,9 +1,9 @@
 #include "publishing/frmScheduler.h"
 
 #include "designer/Campos.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 #include "publishing/ScheduledTasks.h"
 #include "publishing/Scheduler.h"
 #include "shell/General.h"

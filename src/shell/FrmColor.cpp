@@ -1,7 +1,7 @@
 #include "shell/FrmColor.h"
 
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Twips.h"
 #include "shell/General.h"
 
 #include <QHBoxLayout>

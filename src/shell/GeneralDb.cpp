@@ -1,7 +1,7 @@
 #include "shell/GeneralDb.h"
 
 #include "platform/db/Connection.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/General.h"
 #include "shell/InsCube.h"
 

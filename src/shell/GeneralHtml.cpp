@@ -1,6 +1,6 @@
 #include "shell/GeneralHtml.h"
 
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/General.h"
 
 #include <QFile>

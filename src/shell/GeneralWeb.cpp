@@ -1,7 +1,7 @@
 #include "shell/GeneralWeb.h"
 
 #include "platform/net/HttpForm.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/General.h"
 
 #include <QStandardPaths>

@@ -2,8 +2,8 @@
 
 #include "designer/Campos.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
 #include "shell/FrmMain.h"
 #include "shell/GeneralFiles.h"
 #include "viewer/Cubo.h"

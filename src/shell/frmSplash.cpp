@@ -2,8 +2,8 @@
 
 #include "platform/os/AppPath.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Twips.h"
 #include "shell/General.h"
 
 #include <QFont>

@@ -4,7 +4,7 @@
 #include "designer/Campos.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/FrmMain.h"
 #include "shell/General.h"
 #include "shell/GeneralFiles.h"

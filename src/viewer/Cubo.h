@@ -3,7 +3,7 @@
 // toolbar. Its procedures are spread over several source files by subject (Cubo*.cpp).
 #include "platform/browser/PageView.h"
 #include "platform/grid/Grid.h"
-#include "platform/os/Desktop.h"
+#include "platform/osui/Desktop.h"
 #include "platform/pivot/PivotTable.h"
 #include "platform/toolbar/Toolbar.h"
 #include "publishing/ChartFiles.h"

@@ -1,7 +1,7 @@
 // The viewer's alerts: the search over its pivot, the highlighting of cells in range, the alert mails
 // sent when it closes and the report-updated mail sent after a publishing.
 #include "designer/Campos.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/Alerts.h"
 #include "shell/FrmMain.h"
 #include "shell/General.h"

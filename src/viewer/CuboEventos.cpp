@@ -2,8 +2,8 @@
 // the cube changed, a header or row member opens the sort dialog for its field, a result cell opens
 // its measure's properties; the status bar counts the result.
 #include "designer/Campos.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "shell/General.h"
 #include "viewer/Cubo.h"
 #include "viewer/RankForm.h"

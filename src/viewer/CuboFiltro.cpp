@@ -1,7 +1,7 @@
 // The viewer's user filters into the cube's SQL: reads spUsrFil and the designer's syntax settings.
 #include "designer/Campos.h"
 #include "platform/db/Connection.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/InsCube.h"
 #include "viewer/Cubo.h"
 #include "viewer/UserFilterSql.h"

@@ -1,7 +1,7 @@
 // The user's edits of the user-filter grid: Or rows, removal, clearing values, connectors and
 // operators. Every edit re-runs the cube's query with the filters.
 #include "designer/Campos.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "viewer/Cubo.h"
 #include "viewer/frmSelectDate.h"
 #include "viewer/frmSelectNum.h"

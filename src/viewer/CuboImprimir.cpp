@@ -1,6 +1,6 @@
 // Window Print: a picture of the viewer as it is drawn, printed as wide as the page.
-#include "platform/os/Printer.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Printer.h"
+#include "platform/osui/Prompter.h"
 #include "shell/ImprimirFormulario.h"
 #include "shell/InsCube.h"
 #include "viewer/Cubo.h"

@@ -2,7 +2,7 @@
 // reckoned in twips of the window.
 #include "designer/Campos.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 #include "shell/GeneralGrid.h"
 #include "viewer/Cubo.h"
 #include "viewer/TwipsGeometry.h"

@@ -1,7 +1,7 @@
 // The user-filter pane: showing, hiding and laying out the grid above the pivot, and its rebuild
 // from the filters the designer offers to the user. The grid's edits are in CuboFiltrosEventos.cpp.
 #include "designer/Campos.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "viewer/Cubo.h"
 #include "viewer/SplitBar.h"
 #include "viewer/TwipsGeometry.h"

@@ -1,7 +1,7 @@
 // Viewer commands that hand over to the designer, and the ones this build does not offer: those say
 // so instead of doing nothing.
 #include "designer/Campos.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/GeneralGrid.h"
 #include "viewer/Cubo.h"
 

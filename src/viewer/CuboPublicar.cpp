@@ -2,7 +2,7 @@
 // current view (the table page, one picture per chart and the frame page) to the web-view service.
 #include "designer/Campos.h"
 #include "platform/os/AppPath.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/Export.h"
 #include "publishing/WebView.h"
 #include "shell/General.h"

@@ -2,7 +2,7 @@
 // clicked tool's name.
 #include "designer/Campos.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/FrmMain.h"
 #include "shell/GeneralGrid.h"
 #include "shell/InsCube.h"

@@ -1,7 +1,7 @@
 #include "viewer/frmSelectText.h"
 
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "shell/GeneralDb.h"
 #include "shell/InsCube.h"
 #include "viewer/ValuesQuery.h"

@@ -1,7 +1,7 @@
 // The connection tab: Connect through the data-link dialog, the table list, Test, the Next checks,
 // the last connection and unlocking.
 #include "designer/DesignerTestSupport.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/General.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "designer/frmFieldProperties.h"
 #include "designer/frmFormula.h"
 #include "designer/frmProtect.h"
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 #include "platform/pivot/NumberFormat.h"
 #include "platform/querybuilder/QueryBuilder.h"
 #include "shell/General.h"

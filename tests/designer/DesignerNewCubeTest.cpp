@@ -2,7 +2,7 @@
 #include "designer/DesignerTestSupport.h"
 #include "platform/db/DbTestData.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/General.h"
 
 #include <QApplication>

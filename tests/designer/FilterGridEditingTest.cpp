@@ -4,7 +4,7 @@
 #include "designer/GridEditingSupport.h"
 #include "designer/frmFieldProperties.h"
 #include "platform/os/Clock.h"
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 #include "shell/General.h"
 #include "viewer/frmSelectDate.h"
 #include "viewer/frmSelectNum.h"

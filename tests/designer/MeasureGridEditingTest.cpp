@@ -2,8 +2,8 @@
 // and recipients written back only when accepted, cell changes, and the field dialog from a measure.
 #include "designer/GridEditingSupport.h"
 #include "designer/frmFieldProperties.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Twips.h"
 #include "publishing/frmMailSelect.h"
 #include "shell/FrmColor.h"
 #include "shell/General.h"

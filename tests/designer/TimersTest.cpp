@@ -2,8 +2,8 @@
 // countdown opens, how it closes the cube and ends the program, and the minutes boxes' rules.
 #include "designer/RefreshTestCube.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
 #include "shell/FrmMain.h"
 #include "shell/General.h"
 #include "shell/frmClose.h"

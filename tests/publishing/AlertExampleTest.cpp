@@ -3,8 +3,8 @@
 #include "common/TestSupport.h"
 #include "designer/Campos.h"
 #include "platform/controlhost/ControlHost.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 #include "shell/FrmMain.h"
 #include "viewer/Cubo.h"
 

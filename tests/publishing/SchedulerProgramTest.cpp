@@ -3,10 +3,10 @@
 // tasks" with its Delete, and the commands the program refuses.
 #include "common/TestSupport.h"
 #include "designer/Campos.h"
-#include "platform/os/DialogRunner.h"
 #include "platform/os/Process.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/ScheduledTasks.h"
 #include "publishing/Scheduler.h"
 #include "publishing/frmScheduler.h"

@@ -1,7 +1,7 @@
 #include "shell/GeneralHtml.h"
 
 #include "common/TestSupport.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "shell/General.h"
 
 #include <QDir>

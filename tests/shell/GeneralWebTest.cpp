@@ -4,8 +4,8 @@
 #include "common/TestSupport.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Process.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/Prompter.h"
 #include "shell/FrmMain.h"
 #include "shell/General.h"
 

@@ -2,8 +2,8 @@
 // its own.
 #include "common/TestSupport.h"
 #include "platform/os/Clock.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Twips.h"
 #include "shell/FrmColor.h"
 #include "shell/General.h"
 #include "shell/frmClose.h"

@@ -1,11 +1,11 @@
 // Start-up of the program: registration, the first cube, the start window and its buttons.
 #include "common/TestSupport.h"
 #include "platform/os/Clock.h"
-#include "platform/os/DialogRunner.h"
 #include "platform/os/Process.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Registry.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "shell/FrmMain.h"
 #include "shell/General.h"
 #include "shell/GeneralFiles.h"

@@ -2,7 +2,7 @@
 #include "common/TestSupport.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 #include "viewer/ViewerTestSupport.h"
 
 #include <QScreen>

@@ -1,9 +1,9 @@
 // The viewer's life: a new cube's designer, the drag hint, and the close sequence.
 #include "common/TestSupport.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
 #include "shell/FrmMain.h"
 #include "viewer/ViewerTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "common/TestSupport.h"
 #include "designer/frmFieldProperties.h"
 #include "designer/frmFormula.h"
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 #include "platform/pivot/PageFieldList.h"
 #include "shell/GeneralGrid.h"
 #include "viewer/RankForm.h"

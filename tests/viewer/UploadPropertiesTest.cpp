@@ -1,9 +1,9 @@
 // The designer's upload properties: the dialog filled from the property sheet, the rows written back
 // on OK only, the cube marked changed when a row changed, and the clipboard buttons.
 #include "common/TestSupport.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/frmUploadProperties.h"
 #include "shell/General.h"
 #include "shell/GeneralWeb.h"

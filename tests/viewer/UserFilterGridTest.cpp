@@ -2,9 +2,9 @@
 // and operators, each followed by a refresh of the query.
 #include "common/TestSupport.h"
 #include "platform/os/AppPath.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "viewer/ViewerTestSupport.h"
 #include "viewer/frmSelectText.h"
 

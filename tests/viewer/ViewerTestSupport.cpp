@@ -2,7 +2,7 @@
 
 #include "platform/grid/GridStore.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Desktop.h"
+#include "platform/osui/Desktop.h"
 #include "shell/General.h"
 #include "shell/GeneralGrid.h"
 
