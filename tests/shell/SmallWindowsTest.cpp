@@ -1,5 +1,6 @@
 // The small shared windows: the colour picker, the mail busy window and the auto-close countdown on
 // its own.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/DialogRunner.h"
@@ -25,7 +26,7 @@ struct Choice {
 // Runs ElegirColores with the pointer pressed on both palettes, then OK or the close box.
 Choice choose(bool accept) {
     Choice e;
-    os::ScopedDialogHandler h([&](QDialog* d) {
+    bd::test::ScopedDialogHandler h([&](QDialog* d) {
         auto* f = qobject_cast<FrmColor*>(d);
         if (!f) return int(QDialog::Rejected);
         f->show();
@@ -106,7 +107,7 @@ TEST(ColourPicker, APointOutsideThePaletteKeepsTheLastPick) {
 }
 
 TEST(MailBusyWindow, ThePictureCyclesThroughThreePlacesAndStaysAnywhereElse) {
-    os::ManualClock clock;
+    bd::test::ManualClock clock;
     frmMail m;
     EXPECT_TRUE(m.Timer1->isEnabled());
     QList<int> places;
@@ -122,7 +123,7 @@ TEST(MailBusyWindow, ThePictureCyclesThroughThreePlacesAndStaysAnywhereElse) {
 
 // A countdown whose cube is gone ends nothing: it only closes itself.
 TEST(Countdown, WithoutACubeRunningOutOnlyClosesItself) {
-    os::ManualClock clock;
+    bd::test::ManualClock clock;
     QPointer<frmClose> f = new frmClose;
     f->show();
     EXPECT_EQ(f->lblAutoclose->text(), "Auto closing in 20 seconds. ");
