@@ -2,8 +2,11 @@
 // the spreadsheet read back by LibreOffice, the HTML page read back by Qt's HTML engine.
 #include "publishing/Export.h"
 
+#include "app/FrmMain.h"
 #include "common/TestSupport.h"
-#include "designer/Campos.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
+#include "general/General.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/db/ColumnarResult.h"
 #include "platform/os/Desktop.h"
@@ -11,9 +14,6 @@
 #include "platform/os/Settings.h"
 #include "platform/os/WindowTitle.h"
 #include "platform/zip/Zip.h"
-#include "shell/FrmMain.h"
-#include "shell/General.h"
-#include "viewer/Cubo.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -2,7 +2,9 @@
 // window's commands write and remove, the other lines of the crontab kept, the list behind "Manage all
 // tasks" with its Delete, and the commands the program refuses.
 #include "common/TestSupport.h"
-#include "designer/Campos.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
+#include "general/InsCube.h"
 #include "platform/os/DialogRunner.h"
 #include "platform/os/Process.h"
 #include "platform/os/Prompter.h"
@@ -10,8 +12,6 @@
 #include "publishing/ScheduledTasks.h"
 #include "publishing/Scheduler.h"
 #include "publishing/frmScheduler.h"
-#include "shell/InsCube.h"
-#include "viewer/Cubo.h"
 
 #include <QDir>
 #include <QFile>
