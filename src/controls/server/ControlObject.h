@@ -4,7 +4,7 @@
 // property bag. The control class W offers detach(), busy(), the hooks onEvent(id, args, argc) and
 // onPropertyChanged(id), placement(), setPlacement(), readProperties() and writeProperties(). Header
 // only, like the protocol.
-#include "ControlProtocol.h"
+#include "platform/controlhost/ControlProtocol.h"
 
 #include <QPointer>
 #include <QWidget>

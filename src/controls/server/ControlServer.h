@@ -2,7 +2,7 @@
 // The server side shared by the control libraries: value conversions across the protocol, reads of a
 // property bag, and the registry keys of one control class. Header only, so a library uses it without
 // linking anything of the program.
-#include "ControlProtocol.h"
+#include "platform/controlhost/ControlProtocol.h"
 
 #include <cctype>
 #include <cmath>
