@@ -20,7 +20,7 @@
 #include "general/InsCube.h"
 #include "platform/db/ColumnReader.h"
 #include "platform/db/Connection.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "platform/pivot/PivotTable.h"
 
 #include "BenchTiming.h"

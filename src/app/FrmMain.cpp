@@ -10,9 +10,9 @@
 #include "general/frmSplash.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/os/AppPath.h"
-#include "platform/os/DialogRunner.h"
 #include "platform/os/Machine.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "cube/viewer/Cubo.h"
 #include "general/GeneralFiles.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
 
 #include <QApplication>
 #include <QDir>

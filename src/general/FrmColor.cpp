@@ -1,8 +1,8 @@
 #include "general/FrmColor.h"
 
 #include "general/General.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Twips.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -10,7 +10,7 @@
 #include "platform/os/Process.h"
 #include "platform/os/Registry.h"
 #include "platform/os/Settings.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 #include "platform/pivot/NumberFormat.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "general/General.h"
 #include "general/InsCube.h"
 #include "platform/db/Connection.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QComboBox>
 #include <QListWidget>

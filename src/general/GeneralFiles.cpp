@@ -1,7 +1,7 @@
 #include "general/GeneralFiles.h"
 
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
 #include "platform/zip/Zip.h"
 
 #include <QDir>

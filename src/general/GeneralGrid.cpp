@@ -3,7 +3,7 @@
 #include "platform/dates/OleDate.h"
 #include "platform/grid/Grid.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QCoreApplication>
 #include <QDateTimeEdit>

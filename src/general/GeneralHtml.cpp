@@ -1,7 +1,7 @@
 #include "general/GeneralHtml.h"
 
 #include "general/General.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -2,7 +2,7 @@
 
 #include "general/General.h"
 #include "platform/net/HttpForm.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QStandardPaths>
 #include <QUrl>

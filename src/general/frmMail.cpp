@@ -1,7 +1,7 @@
 #include "general/frmMail.h"
 
 #include "platform/os/Clock.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 
 #include <QPainter>
 #include <QPixmap>

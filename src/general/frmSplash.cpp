@@ -3,8 +3,8 @@
 #include "general/General.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Twips.h"
 
 #include <QFont>
 #include <QPainter>

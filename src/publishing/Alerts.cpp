@@ -4,7 +4,7 @@
 #include "general/General.h"
 #include "general/GeneralGrid.h"
 #include "platform/grid/Grid.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 #include "platform/pivot/NumberFormat.h"
 
 #include <QLocale>

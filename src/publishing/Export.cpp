@@ -3,9 +3,9 @@
 #include "general/General.h"
 #include "general/GeneralFiles.h"
 #include "general/GeneralHtml.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/WindowTitle.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/WindowTitle.h"
 #include "platform/pivot/PivotTable.h"
 
 #include <QCloseEvent>

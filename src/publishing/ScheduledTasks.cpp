@@ -1,7 +1,7 @@
 #include "publishing/ScheduledTasks.h"
 
 #include "general/General.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/Scheduler.h"
 #include "publishing/frmScheduler.h"
 

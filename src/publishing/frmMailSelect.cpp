@@ -2,7 +2,7 @@
 
 #include "general/GeneralFiles.h"
 #include "platform/os/AppPath.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QCloseEvent>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
 #include "general/InsCube.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 #include "publishing/ScheduledTasks.h"
 #include "publishing/Scheduler.h"
 

@@ -6,11 +6,11 @@
 #include "general/frmNavigator.h"
 #include "general/frmSplash.h"
 #include "platform/os/Clock.h"
-#include "platform/os/DialogRunner.h"
 #include "platform/os/Process.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Registry.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QDialog>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "general/InsCube.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QApplication>
 #include <QComboBox>

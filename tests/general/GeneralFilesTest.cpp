@@ -1,8 +1,8 @@
 #include "general/GeneralFiles.h"
 
 #include "common/TestSupport.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "platform/grid/Grid.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QDateTimeEdit>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "common/TestSupport.h"
 #include "general/General.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QDir>
 #include <QRegularExpression>

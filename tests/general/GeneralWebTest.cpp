@@ -6,8 +6,8 @@
 #include "general/General.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Process.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/Prompter.h"
 
 #include <QElapsedTimer>
 #include <QFile>

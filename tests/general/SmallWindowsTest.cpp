@@ -6,8 +6,8 @@
 #include "general/General.h"
 #include "general/frmMail.h"
 #include "platform/os/Clock.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Twips.h"
 
 #include <QGroupBox>
 #include <QTest>

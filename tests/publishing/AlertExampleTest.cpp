@@ -5,8 +5,8 @@
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
 #include "platform/controlhost/ControlHost.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 
 #include <QApplication>
 #include <QDir>

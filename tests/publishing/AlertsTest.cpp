@@ -12,9 +12,9 @@
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
 #include "platform/grid/Grid.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>

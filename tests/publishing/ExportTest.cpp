@@ -9,10 +9,10 @@
 #include "general/General.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/db/ColumnarResult.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
-#include "platform/os/WindowTitle.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/WindowTitle.h"
 #include "platform/zip/Zip.h"
 
 #include <QApplication>

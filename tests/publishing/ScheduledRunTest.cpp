@@ -13,10 +13,10 @@
 #include "general/GeneralWeb.h"
 #include "general/InsCube.h"
 #include "platform/controlhost/ControlHost.h"
-#include "platform/os/DialogRunner.h"
 #include "platform/os/Process.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/frmScheduler.h"
 
 #include <QApplication>

@@ -6,11 +6,11 @@
 #include "cube/viewer/Cubo.h"
 #include "general/InsCube.h"
 #include "platform/os/AppPath.h"
-#include "platform/os/DialogRunner.h"
 #include "platform/os/Process.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 #include "publishing/frmScheduler.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 #include "cube/viewer/ViewerTestSupport.h"
 #include "general/General.h"
 #include "general/GeneralWeb.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/frmUploadProperties.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
 #include "platform/grid/GridStore.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 
 bool Campos::hasChartTool(const bd::grid::Grid& g, int r) {
     return g.text(ColVisible, r) == "1" && g.cellType(ColAgregado, r) != bd::grid::TypePlain &&

@@ -9,9 +9,9 @@
 #include "platform/datalink/DataLinkDialog.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -13,9 +13,9 @@
 #include "general/InsCube.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 
 #include <QHeaderView>
 #include <QPalette>

@@ -13,7 +13,7 @@
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 using namespace bd::grid;
 using bd::os::Answer;

@@ -5,8 +5,8 @@
 
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 using namespace bd::grid;
 using bd::os::Buttons;

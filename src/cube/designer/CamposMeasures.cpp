@@ -9,8 +9,8 @@
 #include "general/General.h"
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/frmMailSelect.h"
 
 using namespace bd::grid;

@@ -3,7 +3,7 @@
 
 #include "cube/viewer/Cubo.h"
 #include "general/InsCube.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 namespace {
 QString delimitadorDe(const QString& motor) {

@@ -4,7 +4,7 @@
 #include "cube/designer/frmProtect.h"
 
 #include "general/InsCube.h"
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 
 QString Campos::AskPassword() {
     QPointer<frmPassword> f = new frmPassword(this);

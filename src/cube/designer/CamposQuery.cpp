@@ -8,7 +8,7 @@
 #include "general/GeneralDb.h"
 #include "general/InsCube.h"
 #include "platform/db/Connection.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "platform/querybuilder/QueryBuilder.h"
 #include "platform/toolbar/Toolbar.h"
 

@@ -7,7 +7,7 @@
 #include "general/InsCube.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QAbstractButton>
 

@@ -5,7 +5,7 @@
 #include "general/General.h"
 #include "general/GeneralWeb.h"
 #include "general/InsCube.h"
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 #include "publishing/WebView.h"
 #include "publishing/frmUploadProperties.h"
 

@@ -7,8 +7,8 @@
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
 #include "platform/os/Clock.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "platform/toolbar/Toolbar.h"
 #include "publishing/frmScheduler.h"
 

@@ -5,8 +5,8 @@
 #include "cube/designer/ConnectionInfoDialogs.h"
 #include "cube/designer/NewCubePictures.h"
 #include "platform/db/Connection.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // The new-cube chooser, shown modally by the start window: one picture button per kind of data
 // source. A file kind asks for the file, a server kind first shows its information dialog; then the
 // kind (and the file) go to FrmMain::NuevoCubo. The chooser builds no connection string.
-#include "platform/os/Desktop.h"
+#include "platform/osui/Desktop.h"
 
 #include <QDialog>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "cube/designer/Campos.h"
 #include "platform/os/Machine.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "platform/pivot/NumberFormat.h"
 #include "platform/pivot/engine/Formula.h"
 

@@ -9,7 +9,7 @@
 #include "general/InsCube.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "general/CBalloonToolTip.h"
 #include "platform/browser/PageView.h"
 #include "platform/grid/Grid.h"
-#include "platform/os/Desktop.h"
+#include "platform/osui/Desktop.h"
 #include "platform/pivot/PivotTable.h"
 #include "platform/toolbar/Toolbar.h"
 #include "publishing/ChartFiles.h"

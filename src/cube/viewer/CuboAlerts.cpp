@@ -7,7 +7,7 @@
 #include "general/GeneralWeb.h"
 #include "general/InsCube.h"
 #include "general/frmMail.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/Alerts.h"
 
 #include <QCoreApplication>

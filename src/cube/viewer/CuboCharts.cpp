@@ -8,9 +8,9 @@
 #include "platform/browser/ChartPage.h"
 #include "platform/grid/GridStore.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Printer.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Printer.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 #include "platform/pivot/NumberFormat.h"
 #include "publishing/ChartFiles.h"
 

@@ -5,8 +5,8 @@
 #include "cube/viewer/Cubo.h"
 #include "cube/viewer/RankForm.h"
 #include "general/General.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QApplication>
 #include <exception>

@@ -12,9 +12,9 @@
 #include "general/InsCube.h"
 #include "platform/grid/GridFile.h"
 #include "platform/os/AppPath.h"
-#include "platform/os/DialogRunner.h"
 #include "platform/os/Machine.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "platform/pivot/NumberFormat.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "cube/viewer/UserFilterSql.h"
 #include "general/InsCube.h"
 #include "platform/db/Connection.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 namespace {
 UserFilterSql::Syntax syntaxOf(Campos* c, InsCube* cube) {

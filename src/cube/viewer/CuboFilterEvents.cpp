@@ -4,7 +4,7 @@
 #include "cube/viewer/Cubo.h"
 #include "cube/viewer/frmSelectDate.h"
 #include "cube/viewer/frmSelectNum.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 using bd::grid::Grid;
 using bd::grid::TypeButton;

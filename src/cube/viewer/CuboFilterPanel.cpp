@@ -4,7 +4,7 @@
 #include "cube/viewer/Cubo.h"
 #include "cube/viewer/SplitBar.h"
 #include "cube/viewer/TwipsGeometry.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 using namespace TwipsGeometry;
 using bd::grid::Grid;

@@ -5,7 +5,7 @@
 #include "cube/viewer/TwipsGeometry.h"
 #include "general/GeneralGrid.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 
 #include <QResizeEvent>
 #include <algorithm>

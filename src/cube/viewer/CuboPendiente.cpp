@@ -3,7 +3,7 @@
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
 #include "general/GeneralGrid.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 void Cubo::NotAvailable(const QString& command) {
     bd::os::MsgBox(QStringLiteral("The command \"%1\" is not available yet.").arg(command),

@@ -2,8 +2,8 @@
 #include "cube/viewer/Cubo.h"
 #include "general/ImprimirFormulario.h"
 #include "general/InsCube.h"
-#include "platform/os/Printer.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Printer.h"
+#include "platform/osui/Prompter.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -9,7 +9,7 @@
 #include "general/GeneralWeb.h"
 #include "general/InsCube.h"
 #include "platform/os/AppPath.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/Export.h"
 #include "publishing/WebView.h"
 

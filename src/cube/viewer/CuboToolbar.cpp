@@ -6,7 +6,7 @@
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
 #include "cube/viewer/RankForm.h"
 
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

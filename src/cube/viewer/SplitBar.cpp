@@ -1,7 +1,7 @@
 #include "cube/viewer/SplitBar.h"
 
 #include "platform/controlhost/ControlHost.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 
 SplitBar::SplitBar(QWidget* container, const QString& name) : QObject(container) {
     setObjectName(name);

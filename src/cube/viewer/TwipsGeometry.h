@@ -1,6 +1,6 @@
 #pragma once
 // Reading and placing a control's geometry in twips, as the viewer's layout reckons it.
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 
 #include <QWidget>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // The run of a value picker by its callers (the designer's filter grid and the viewer's user-filter
 // grid): a picker is modal and has one default instance; it is read only when accepted, and reset
 // and unloaded whatever happened.
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 
 #include <QPointer>
 

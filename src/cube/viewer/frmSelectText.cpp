@@ -4,8 +4,8 @@
 #include "cube/viewer/frmSelectFormTable.h"
 #include "general/GeneralDb.h"
 #include "general/InsCube.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 // read or computed.
 #include "cube/designer/GridEditingSupport.h"
 #include "cube/designer/frmFormula.h"
-#include "platform/os/DialogRunner.h"
 #include "platform/os/Machine.h"
+#include "platform/osui/DialogRunner.h"
 #include "platform/pivot/engine/Formula.h"
 
 #include <QCoreApplication>

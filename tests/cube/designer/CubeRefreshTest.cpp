@@ -2,7 +2,7 @@
 // viewer and the designer show afterwards.
 #include "cube/designer/RefreshTestCube.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QPushButton>
 

@@ -2,7 +2,7 @@
 // the last connection and unlocking.
 #include "cube/designer/DesignerTestSupport.h"
 #include "general/General.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>

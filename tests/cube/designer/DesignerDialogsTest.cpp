@@ -7,7 +7,7 @@
 #include "cube/designer/frmProtect.h"
 #include "general/General.h"
 #include "general/InsCube.h"
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 #include "platform/pivot/NumberFormat.h"
 #include "platform/querybuilder/QueryBuilder.h"
 

@@ -1,6 +1,6 @@
 // The engine's date syntax and the checks of the date and hour formats.
 #include "cube/designer/RefreshTestCube.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>

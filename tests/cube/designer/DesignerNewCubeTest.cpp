@@ -3,7 +3,7 @@
 #include "general/General.h"
 #include "platform/db/DbTestData.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 // Scripted answers for the designer's modal dialogs: the data-link dialog and the password dialog.
 #include "cube/designer/RefreshTestCube.h"
 #include "platform/datalink/DataLinkDialog.h"
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -4,9 +4,9 @@
 #include "cube/designer/frmPassword.h"
 #include "general/General.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "platform/toolbar/Toolbar.h"
 #include "publishing/frmScheduler.h"
 

@@ -3,7 +3,7 @@
 #include "cube/designer/RefreshTestCube.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 using namespace refreshtest;
 using namespace bd::grid;

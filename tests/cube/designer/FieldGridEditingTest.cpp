@@ -2,7 +2,7 @@
 // the add buttons as a person reaches them on the screen (mouse, Space, Enter) at any window width.
 #include "cube/designer/GridEditingSupport.h"
 #include "cube/designer/frmFieldProperties.h"
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -8,7 +8,7 @@
 #include "cube/viewer/frmSelectText.h"
 #include "general/General.h"
 #include "platform/os/Clock.h"
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 
 using namespace gridedit;
 using namespace bd::grid;

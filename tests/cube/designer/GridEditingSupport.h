@@ -3,7 +3,7 @@
 // grid-editing tests take: a field row, a measure row, a filter row, a button pressed and a check box
 // ticked as the user does them.
 #include "cube/designer/RefreshTestCube.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "cube/designer/frmFieldProperties.h"
 #include "general/FrmColor.h"
 #include "general/General.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Twips.h"
 #include "publishing/frmMailSelect.h"
 
 using namespace gridedit;

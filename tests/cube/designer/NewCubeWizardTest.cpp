@@ -11,9 +11,9 @@
 #include "general/InsCube.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/FileImport.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Loading the definition grids into the viewer's pivot: the exact fields it gets, and data-only reloads.
 #include "cube/designer/RefreshTestCube.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -2,8 +2,8 @@
 // the builder, taking its SQL, its saved state in the cube, and running SQL into the preview grid.
 #include "platform/querybuilder/QueryBuilder.h"
 #include "cube/designer/DesignerTestSupport.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
 #include "platform/toolbar/Toolbar.h"
 
 #include <QApplication>

@@ -8,9 +8,9 @@
 #include "platform/grid/GridStore.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Clock.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 #include "platform/pivot/NumberFormat.h"
 
 #include <QAbstractBarSeries>

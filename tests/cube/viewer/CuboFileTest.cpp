@@ -8,9 +8,9 @@
 #include "platform/browser/PageView.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Clock.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "platform/zip/Zip.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "cube/viewer/ViewerTestSupport.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 
 #include <QScreen>
 #include <QSignalSpy>

@@ -3,9 +3,9 @@
 #include "common/TestSupport.h"
 #include "cube/viewer/ViewerTestSupport.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

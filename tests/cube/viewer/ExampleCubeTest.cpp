@@ -11,9 +11,9 @@
 #include "general/GeneralDb.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/os/AppPath.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "platform/zip/Zip.h"
 
 #include <QApplication>

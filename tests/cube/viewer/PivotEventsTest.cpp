@@ -7,7 +7,7 @@
 #include "cube/viewer/RankForm.h"
 #include "cube/viewer/ViewerTestSupport.h"
 #include "general/GeneralGrid.h"
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 #include "platform/pivot/PageFieldList.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "cube/viewer/RankForm.h"
 
 #include "common/TestSupport.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -4,9 +4,9 @@
 #include "cube/viewer/ViewerTestSupport.h"
 #include "cube/viewer/frmSelectText.h"
 #include "platform/os/AppPath.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -9,8 +9,8 @@
 #include "general/GeneralGrid.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/os/AppPath.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

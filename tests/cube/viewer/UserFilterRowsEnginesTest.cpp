@@ -10,8 +10,8 @@
 #include "general/GeneralDb.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/db/DbTestData.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -4,7 +4,7 @@
 #include "general/GeneralGrid.h"
 #include "platform/grid/GridStore.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Desktop.h"
+#include "platform/osui/Desktop.h"
 
 #include <QFile>
 #include <random>

@@ -7,9 +7,9 @@
 
 #include "common/TestSupport.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Desktop.h"
 #include "platform/os/FileWrites.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
 
 #include <QPointer>
 #include <QString>

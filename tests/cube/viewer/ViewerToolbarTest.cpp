@@ -6,9 +6,9 @@
 #include "general/General.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "platform/zip/Zip.h"
 #include "publishing/Export.h"
 

@@ -10,9 +10,9 @@
 #include "general/frmNavigator.h"
 #include "platform/db/ColumnarResult.h"
 #include "platform/os/AppPath.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/Export.h"
 
 #include <QApplication>

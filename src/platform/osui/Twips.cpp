@@ -1,4 +1,4 @@
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 
 #include <QApplication>
 #include <QPalette>

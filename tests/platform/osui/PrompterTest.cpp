@@ -1,7 +1,7 @@
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
-#include "platform/os/DialogRunner.h"
-#include "platform/os/WindowTitle.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/WindowTitle.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/os/WindowTitle.h"
+#include "platform/osui/WindowTitle.h"
 
 #include <QApplication>
 #include <QFontMetrics>

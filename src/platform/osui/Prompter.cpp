@@ -1,6 +1,6 @@
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
-#include "platform/os/WindowTitle.h"
+#include "platform/osui/WindowTitle.h"
 
 #include <QAbstractButton>
 #include <QApplication>

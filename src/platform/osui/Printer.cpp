@@ -1,6 +1,6 @@
-#include "platform/os/Printer.h"
+#include "platform/osui/Printer.h"
 
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

@@ -1,4 +1,4 @@
-#include "platform/os/Desktop.h"
+#include "platform/osui/Desktop.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
