@@ -93,16 +93,6 @@ QString DefinitionGrids::TypeClassOf(int t) {
     return ISTEXT;
 }
 
-std::optional<int> DefinitionGrids::AggregateCodeOf(const QString& text) {
-    static const std::pair<const char*, int> codigos[] = {{"DCSum", 0},    {"DCCount", 1}, {"DCAvg", 2},
-                                                          {"DCMax", 3},    {"DCMin", 4},   {"DCStDev", 5},
-                                                          {"DCStDevP", 6}, {"DCVar", 7},   {"DCVarP", 8}};
-    const QString name = "DC" + text;
-    for (const auto& [n, c] : codigos)
-        if (name == QLatin1String(n)) return c;
-    return std::nullopt;
-}
-
 DefinitionGrids::DefinitionGrids(QWidget* parent) {
     if (Grid::picture(picFlecha).isNull()) Grid::setPicture(picFlecha, flecha());
     spCam = new Grid(parent);
