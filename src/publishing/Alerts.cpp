@@ -1,11 +1,11 @@
 #include "publishing/Alerts.h"
 
-#include "designer/DefinitionGrids.h"
+#include "cube/designer/DefinitionGrids.h"
+#include "general/General.h"
+#include "general/GeneralGrid.h"
 #include "platform/grid/Grid.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 #include "platform/pivot/NumberFormat.h"
-#include "shell/General.h"
-#include "shell/GeneralGrid.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "publishing/ScheduledTasks.h"
 
-#include "platform/os/Prompter.h"
+#include "general/General.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/Scheduler.h"
 #include "publishing/frmScheduler.h"
-#include "shell/General.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,14 +1,14 @@
 #include "publishing/frmScheduler.h"
 
-#include "designer/Campos.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/Twips.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
+#include "general/General.h"
+#include "general/InsCube.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 #include "publishing/ScheduledTasks.h"
 #include "publishing/Scheduler.h"
-#include "shell/General.h"
-#include "shell/InsCube.h"
-#include "viewer/Cubo.h"
 
 #include <QEvent>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #include "publishing/frmUploadProperties.h"
 
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/WebView.h"
 
 #include <QClipboard>

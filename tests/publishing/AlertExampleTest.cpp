@@ -1,12 +1,12 @@
 // The example cube's alert range on Amount, seen on the screen: opened and refreshed, the Amount
 // cells inside the range are drawn in the rule's colour, and nothing else is.
+#include "app/FrmMain.h"
 #include "common/TestSupport.h"
-#include "designer/Campos.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
 #include "platform/controlhost/ControlHost.h"
-#include "platform/os/Prompter.h"
-#include "platform/os/Twips.h"
-#include "shell/FrmMain.h"
-#include "viewer/Cubo.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 
 #include <QApplication>
 #include <QDir>

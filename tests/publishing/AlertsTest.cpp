@@ -2,19 +2,19 @@
 // grouping of the mails, and the viewer's alert and report-updated mails through a local relay.
 #include "publishing/Alerts.h"
 
+#include "app/FrmMain.h"
 #include "common/LocalHttpServer.h"
 #include "common/TestSupport.h"
-#include "designer/Campos.h"
-#include "designer/DefinitionGrids.h"
+#include "cube/designer/Campos.h"
+#include "cube/designer/DefinitionGrids.h"
+#include "cube/viewer/Cubo.h"
+#include "general/General.h"
+#include "general/GeneralGrid.h"
+#include "general/InsCube.h"
 #include "platform/grid/Grid.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
-#include "platform/os/Twips.h"
-#include "shell/FrmMain.h"
-#include "shell/General.h"
-#include "shell/GeneralGrid.h"
-#include "shell/InsCube.h"
-#include "viewer/Cubo.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>

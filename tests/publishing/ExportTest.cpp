@@ -2,18 +2,18 @@
 // the spreadsheet read back by LibreOffice, the HTML page read back by Qt's HTML engine.
 #include "publishing/Export.h"
 
+#include "app/FrmMain.h"
 #include "common/TestSupport.h"
-#include "designer/Campos.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
+#include "general/General.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/db/ColumnarResult.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
-#include "platform/os/WindowTitle.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/WindowTitle.h"
 #include "platform/zip/Zip.h"
-#include "shell/FrmMain.h"
-#include "shell/General.h"
-#include "viewer/Cubo.h"
 
 #include <QApplication>
 #include <QProcess>

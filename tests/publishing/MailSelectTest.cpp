@@ -2,7 +2,7 @@
 // rewritten at OK (entries trimmed, blanks dropped, the typed address added once whatever its letter
 // case), the address check of OK, and a history that cannot be written.
 #include "common/TestSupport.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/frmMailSelect.h"
 
 #include <QDir>

@@ -2,16 +2,16 @@
 // window's commands write and remove, the other lines of the crontab kept, the list behind "Manage all
 // tasks" with its Delete, and the commands the program refuses.
 #include "common/TestSupport.h"
-#include "designer/Campos.h"
-#include "platform/os/DialogRunner.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
+#include "general/InsCube.h"
 #include "platform/os/Process.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 #include "publishing/ScheduledTasks.h"
 #include "publishing/Scheduler.h"
 #include "publishing/frmScheduler.h"
-#include "shell/InsCube.h"
-#include "viewer/Cubo.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,16 +2,16 @@
 // order, what it writes and saves, what it refuses before running anything, and what it tells when
 // the scheduler fails; the overwrite question; Delete Task; loading the schedule rows.
 #include "common/TestSupport.h"
-#include "designer/Campos.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
+#include "general/InsCube.h"
 #include "platform/os/AppPath.h"
-#include "platform/os/DialogRunner.h"
 #include "platform/os/Process.h"
-#include "platform/os/Prompter.h"
 #include "platform/os/Settings.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
+#include "platform/osui/Twips.h"
 #include "publishing/frmScheduler.h"
-#include "shell/InsCube.h"
-#include "viewer/Cubo.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "publishing/WebView.h"
 
-#include "platform/os/Prompter.h"
+#include "platform/osui/Prompter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Spanwell.h"
+#include "controls/rangeslider/Spanwell.h"
 
-#include "ControlPaint.h"
-#include "ControlServer.h"
+#include "controls/server/ControlPaint.h"
+#include "controls/server/ControlServer.h"
 
 #include <QEvent>
 #include <QMouseEvent>

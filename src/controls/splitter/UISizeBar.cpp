@@ -1,7 +1,7 @@
-#include "UISizeBar.h"
+#include "controls/splitter/UISizeBar.h"
 
-#include "ControlServer.h"
-#include "uiAPI.h"
+#include "controls/server/ControlServer.h"
+#include "controls/splitter/uiAPI.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 #include "platform/datalink/DataLinkDialog.h"
 
 #include "platform/db/Connection.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

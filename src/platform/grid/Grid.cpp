@@ -2,7 +2,7 @@
 #include "platform/os/ReadFile.h"
 
 #include "platform/grid/GridFile.h"
-#include "platform/os/Twips.h"
+#include "platform/osui/Twips.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Printing: the table drawn page by page, scaled to the page's width (landscape when the table is
 // wider than a portrait page), the headers repeated on every page and every cell on one line.
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 #include "platform/pivot/PivotTable.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 // Painting and mouse work of the pivot table: only the visible part of the result is painted, straight
 // from the engine's result; field headers are dragged between the page, row, column and data areas.
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 #include "platform/pivot/PageFieldList.h"
 #include "platform/pivot/PivotTable.h"
 

@@ -6,7 +6,7 @@
 // connector and optionally the type class, separated by tabs ("\t", "\n", "\\" escapes).
 #include "FuzzSupport.h"
 
-#include "viewer/UserFilterSql.h"
+#include "cube/viewer/UserFilterSql.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbTestData.h"
 #include "platform/db/FileImport.h"
-#include "platform/os/Desktop.h"
-#include "platform/os/DialogRunner.h"
-#include "platform/os/Prompter.h"
+#include "platform/osui/Desktop.h"
+#include "platform/osui/DialogRunner.h"
+#include "platform/osui/Prompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

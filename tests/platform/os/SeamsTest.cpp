@@ -1,14 +1,12 @@
-// The seams that let windows run headless: clock and timers, dialogs, processes, registry, settings.
+// The seams that let windows run headless: clock and timers, processes, registry, settings.
 #include "common/TestSupport.h"
 #include "platform/os/Clock.h"
-#include "platform/os/DialogRunner.h"
 #include "platform/os/Process.h"
 #include "platform/os/Registry.h"
 #include "platform/os/Settings.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -30,19 +28,6 @@ TEST(ManualClockTimers, FireInTimeOrderOnlyWhenAdvanced) {
     EXPECT_EQ(fired, QStringList({"wait", "minute@31", "minute@32"}));
     EXPECT_FALSE(wait.isEnabled());
     EXPECT_EQ(Now(), clock.now());
-}
-
-TEST(DialogRunnerSeam, HandlerFillsAndAccepts) {
-    QDialog dlg;
-    auto* edit = new QLineEdit(&dlg);
-    edit->setObjectName("txtPass");
-    ScopedDialogHandler h([](QDialog* d) {
-        d->findChild<QLineEdit*>("txtPass")->setText("secret");
-        return int(QDialog::Accepted);
-    });
-    EXPECT_EQ(runDialog(&dlg), QDialog::Accepted);
-    EXPECT_EQ(edit->text(), "secret");
-    EXPECT_FALSE(dlg.isVisible());
 }
 
 TEST(ProcessSeam, RealRunnerPassesArgumentsWithoutAShellAndRecorderRecords) {

@@ -1,7 +1,7 @@
 // The pivot control as a user meets it: the page-field member list, field chips that never overlap,
 // and printing that fits the table to the page.
 #include "common/TestSupport.h"
-#include "platform/os/DialogRunner.h"
+#include "platform/osui/DialogRunner.h"
 #include "platform/pivot/PageFieldList.h"
 #include "platform/pivot/PivotTable.h"
 
