@@ -43,7 +43,7 @@ bool ConectarControlDatos(ControlDatos& control, InsCube& cube);
 bool AbrirRecordset(InsCube& cube);
 void ListarTablas(InsCube& cube, ListTarget list);
 void ListarColumnas(InsCube& cube, ListTarget list, QString& table);
-void LlenarListaSQL(InsCube& cube, ListTarget list, const QString& sql);
+void LlenarListaSQL(InsCube& cube, ListTarget list, const QString& sql); // no caller here
 // The text without line comments and a final ";" (outside literals and quoted names, as the engine
 // reads them), and with every line break as one blank.
 QString LimpiarSQL(QString& sql, const bd::db::SqlDialect& d = {});

@@ -6,9 +6,9 @@
 namespace General {
 
 // Packs the files into the archive (each under its own name). False, after a message, on failure;
-// an existing archive is then left as it was.
+// an existing archive is then left as it was. No caller here: the cube file packs its members itself.
 bool ComprimirArchivos(const QStringList& files, const QString& archive);
-// Extracts the archive into the folder. False, after a message, on failure.
+// Extracts the archive into the folder. False, after a message, on failure. No caller here.
 bool DescomprimirArchivo(const QString& archive, const QString& folder);
 // Deletes a file, or every file matching a name pattern ("*", "?"); errors are ignored.
 void BorrarArchivo(const QString& path);

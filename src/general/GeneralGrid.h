@@ -31,7 +31,7 @@ template <class C> bool ExisteEnColeccion(const C& c, const QString& key) {
 }
 
 // Returns after about n seconds (elapsed time rounded to whole seconds), the event loop running
-// meanwhile; also across midnight. With n below 1 it yields once.
+// meanwhile; also across midnight. With n below 1 it yields once. No caller here.
 void Esperar(long n);
 
 QString RepetirTexto(const QString& text, int n);

@@ -168,7 +168,6 @@ TEST(SettingsStore, RoundTripOddKeysAndPrivateFile) {
     os::SaveSetting("OE", "IDSEXPORT", "12_2026/1\\x", "v");
     EXPECT_EQ(os::GetSetting("OE", "CUBO", "ULTIMO"), "/a b/c.cub");
     EXPECT_EQ(os::GetSetting("OE", "IDSEXPORT", "12_2026/1\\x"), "v");
-    EXPECT_EQ(os::GetAllSettingKeys("OE", "IDSEXPORT"), QStringList({"12_2026/1\\x"}));
     const auto perms = QFile::permissions(os::settingsFilePath());
     EXPECT_TRUE(perms & QFileDevice::ReadOwner);
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |

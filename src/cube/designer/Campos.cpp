@@ -339,9 +339,3 @@ void Campos::formLoad() {
     cmdSelCamCal_Click();
     lblLastCnn->setVisible(!General::GetSetting("OE", "CUBO", "LASTCNN").isEmpty());
 }
-
-void Campos::setCaptionFromCube() {
-    const QString id = VinsCube ? VinsCube->CubeId : QString();
-    setWindowTitle("Cube Designer - " + id);
-    txtIdCubo->setText(id);
-}

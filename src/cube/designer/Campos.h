@@ -115,7 +115,6 @@ public:
     QString AppliedDbEngine;
 
     // ---- window ----
-    void setCaptionFromCube();
     void Form_Activate();
     // cancel := true keeps the designer loaded (it is hidden instead).
     void Form_Unload(bool& cancel);
@@ -192,7 +191,7 @@ public:
     void AgregarCampoASpFil(int Col, int Row);
     // A named row of spCal (spFil) whose column 1 equals Name exactly.
     bool ExisteCampoEnGrilla(const QString& Name) const;
-    bool ExisteCampoEnGrillaSpFil(const QString& Name) const;
+    bool ExisteCampoEnGrillaSpFil(const QString& Name) const; // no caller here
     // The measure grid asks the field dialog for its chart button; the dialog clears it once used.
     bool mostrarCmdChartinFieldProperties = false;
     void spCam_ButtonClicked(int col, int row, int buttonDown);

@@ -1,4 +1,5 @@
 #include "cube/designer/DefinitionGrids.h"
+#include "platform/db/AdoTypes.h"
 #include "platform/pivot/NumberFormat.h"
 
 #include <QLocale>
@@ -57,20 +58,21 @@ const QStringList& DefinitionGrids::Engines() {
 }
 
 bool DefinitionGrids::IsAdoNumber(int t) {
+    using namespace bd::db::ado;
     switch (t) {
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 14:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 131:
-    case 139:
+    case SmallInt:
+    case Integer:
+    case Single:
+    case Double:
+    case Currency:
+    case Decimal:
+    case UnsignedTinyInt:
+    case UnsignedSmallInt:
+    case UnsignedInt:
+    case BigInt:
+    case UnsignedBigInt:
+    case Numeric:
+    case VarNumeric:
         return true;
     default:
         return false;
@@ -86,10 +88,11 @@ int DefinitionGrids::RowWithLongFormat(const bd::grid::GridStore& g) {
 }
 
 QString DefinitionGrids::TypeClassOf(int t) {
-    if (t == 205) return {};
+    using namespace bd::db::ado;
+    if (t == LongVarBinary) return {};
     if (IsAdoNumber(t)) return ISNUMERIC;
-    if (t == 201 || t == 203) return ISMEMO;
-    if (t == 7 || t == 135) return ISDATE;
+    if (t == LongVarChar || t == LongVarWChar) return ISMEMO;
+    if (t == Date || t == DBTimeStamp) return ISDATE;
     return ISTEXT;
 }
 

@@ -108,6 +108,8 @@ public:
     bool Abrir(const QString& vFile = {}, bool Ejemplo = false);
     bool AbrirUltimo();
     void VerificarCubo();
+    // Kept as the cube file's procedure; no caller here (members live in a private folder per save
+    // or open, which goes with it).
     void EliminarArchivos();
     // The six members of a cube file, keys "1" to "6" in this order.
     static const QStringList& MemberNames();
@@ -267,8 +269,6 @@ public:
     void OpenScheduler();
     void Protect();
     void AdvancedSettings();
-    // Tells the user that a command is not available yet.
-    static void NotAvailable(const QString& command);
 
     // ---- main toolbar ----
     // Builds the bands and tools of AB.

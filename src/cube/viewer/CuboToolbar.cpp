@@ -223,3 +223,18 @@ void Cubo::previewPivot() {
     DC->setPrintHeader(header);
     DC->printPreview();
 }
+
+// ---- commands that hand over to the designer ----
+
+void Cubo::OpenScheduler() {
+    if (Vcampos) Vcampos->OpenScheduler();
+}
+void Cubo::Protect() {
+    if (Vcampos) Vcampos->Protect();
+}
+void Cubo::AdvancedSettings() {
+    if (!Vcampos) return;
+    Vcampos->show();
+    General::EnfocarControl(Vcampos);
+    Vcampos->cmdAdvSet_Click();
+}

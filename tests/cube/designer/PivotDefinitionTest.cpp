@@ -309,7 +309,7 @@ TEST(CargarDefinicionEnCubo, ARebuildKeepsWhatTheUserArranged) {
     EXPECT_EQ(dc.fields().item("REGION")->sortByDataMode(), 2);
     EXPECT_EQ(dc.fields().item("REGION")->sortByDataField(), 0);
     EXPECT_EQ(dc.fields().item("YR")->hiddenMembers(), QStringList{"2023"});
-    EXPECT_EQ(dc.dataFields().item("QTY")->aggregate(), bd::pivot::Avg);
+    EXPECT_EQ(dc.dataFields().item("QTY")->aggregate(), int(bd::pivot::Agg::Avg));
     EXPECT_EQ(dc.dataFields().item("QTY")->caption(), "Quantity");
     EXPECT_EQ(dc.dataFields().item("AMT")->numberFormat(), "#,##0.00");
     EXPECT_EQ(dc.rowHeaderText(0, 0), "S");

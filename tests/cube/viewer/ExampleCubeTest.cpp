@@ -253,7 +253,7 @@ TEST(ExampleCube, AnAggregateChangeKeepsTheLayoutTheCubeWasSavedWith) {
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
     EXPECT_EQ(names(dc.rowFields()), QStringList({"Region", "Product"}));
     EXPECT_EQ(names(dc.pageFields()), QStringList({"Salesperson", "SaleDate"}));
-    EXPECT_EQ(dc.dataFields().item("Quantity")->aggregate(), pivot::Avg);
+    EXPECT_EQ(dc.dataFields().item("Quantity")->aggregate(), int(pivot::Agg::Avg));
     EXPECT_EQ(dc.rowHeaderText(3, 1), "Mouse");
     EXPECT_EQ(dc.cellText(3, 0), amount);
 }

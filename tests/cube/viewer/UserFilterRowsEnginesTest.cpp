@@ -309,8 +309,8 @@ protected:
         dc.setConnectionString(connectionString);
         dc.setRecordSource(sql);
         ASSERT_TRUE(dc.setAfterSql(true)) << dc.lastError().toStdString();
-        dc.addField("n", "n", pivot::DataArea)->setAggregate(pivot::Sum);
-        dc.addField("ids", "ids", pivot::DataArea)->setAggregate(pivot::Sum);
+        dc.addField("n", "n", pivot::DataArea)->setAggregate(pivot::Agg::Sum);
+        dc.addField("ids", "ids", pivot::DataArea)->setAggregate(pivot::Agg::Sum);
         ASSERT_TRUE(dc.recalculate()) << dc.lastError().toStdString();
     }
 

@@ -231,10 +231,10 @@ bool FillExampleCube(LinkedViewer& w, QString* error) {
     dc.addField("Region", "Region", bd::pivot::PageArea)->setOrientation(bd::pivot::RowArea);
     dc.addField("Product", "Product", bd::pivot::PageArea)->setOrientation(bd::pivot::RowArea);
     auto* amount = dc.addField("Amount", "Amount", bd::pivot::DataArea);
-    amount->setAggregate(bd::pivot::Sum);
+    amount->setAggregate(bd::pivot::Agg::Sum);
     amount->setNumberFormat("#,##0.00");
     auto* qty = dc.addField("Quantity", "Quantity", bd::pivot::DataArea);
-    qty->setAggregate(bd::pivot::Sum);
+    qty->setAggregate(bd::pivot::Agg::Sum);
     qty->setNumberFormat("#,##0");
     if (!dc.recalculate()) {
         if (error) *error = dc.lastError();
