@@ -23,7 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace UnattendedRun {
+namespace bd::UnattendedRun {
 namespace {
 
 // Bounds of a run, in minutes of the minute timers: the start-up with the opening of the cube, and
@@ -213,4 +213,4 @@ int run(QApplication& app) {
     return bd::os::unattendedFailed() ? SomethingFailed : Done;
 }
 
-} // namespace UnattendedRun
+} // namespace bd::UnattendedRun

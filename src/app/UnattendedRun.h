@@ -6,7 +6,7 @@
 
 class QApplication;
 
-namespace UnattendedRun {
+namespace bd::UnattendedRun {
 
 // The switch our scheduled tasks start the program with.
 inline constexpr const char* kSwitch = "--unattended";
@@ -26,4 +26,4 @@ bool prepare(int& argc, char** argv);
 // Runs the start window on the command line's cube and returns the run's exit status.
 int run(QApplication& app);
 
-} // namespace UnattendedRun
+} // namespace bd::UnattendedRun

@@ -4,9 +4,9 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    const bool unattended = UnattendedRun::prepare(argc, argv);
+    const bool unattended = bd::UnattendedRun::prepare(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Brintova Deridoro");
     QApplication::setApplicationDisplayName("Brintova Deridoro");
-    return unattended ? UnattendedRun::run(app) : FrmMain::run(app);
+    return unattended ? bd::UnattendedRun::run(app) : FrmMain::run(app);
 }

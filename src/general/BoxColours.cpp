@@ -1,6 +1,6 @@
 #include "general/BoxColours.h"
 
-#include "platform/osui/Twips.h"
+#include "platform/controlhost/OleColor.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -10,7 +10,7 @@ namespace bd::general {
 void BoxColours::PaintBackground(QWidget* control, uint32_t ole) {
     if (!control) return;
     QPalette p = control->palette();
-    p.setColor(QPalette::Base, bd::os::oleToColor(ole));
+    p.setColor(QPalette::Base, bd::olecolor::oleToColor(ole));
     control->setPalette(p);
 }
 

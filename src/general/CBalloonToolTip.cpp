@@ -1,7 +1,7 @@
 #include "general/CBalloonToolTip.h"
 
+#include "platform/controlhost/OleColor.h"
 #include "platform/os/Clock.h"
-#include "platform/osui/Twips.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -271,12 +271,12 @@ void CBalloonToolTip::setTipFont(const QFont& f) {
 
 void CBalloonToolTip::setForeColor(uint32_t ole) {
     foreColor_ = ole;
-    if (window_) window_->setTextColour(bd::os::oleToColor(ole));
+    if (window_) window_->setTextColour(bd::olecolor::oleToColor(ole));
 }
 
 void CBalloonToolTip::setBackColor(uint32_t ole) {
     backColor_ = ole;
-    if (window_) window_->setBackColour(bd::os::oleToColor(ole));
+    if (window_) window_->setBackColour(bd::olecolor::oleToColor(ole));
 }
 
 void CBalloonToolTip::setTipText(const QString& text) {
@@ -290,8 +290,8 @@ bool CBalloonToolTip::CreateToolTip(QWidget* ParentHwnd) {
     window_ = new BalloonTip(ParentHwnd, style_ == 1, centered_, popupOnDemand_);
     window_->setText(tipText_);
     if (!title_.isEmpty() || icon_ != 0) window_->setTitle(int(icon_), title_);
-    if (foreColor_ != 0) window_->setTextColour(bd::os::oleToColor(foreColor_));
-    if (backColor_ != 0) window_->setBackColour(bd::os::oleToColor(backColor_));
+    if (foreColor_ != 0) window_->setTextColour(bd::olecolor::oleToColor(foreColor_));
+    if (backColor_ != 0) window_->setBackColour(bd::olecolor::oleToColor(backColor_));
     if (font_) window_->setTipFont(*font_);
     window_->setDelays(int(visibleTime_), int(delayTime_));
     return true;

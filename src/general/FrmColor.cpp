@@ -1,8 +1,8 @@
 #include "general/FrmColor.h"
 
 #include "general/General.h"
+#include "platform/controlhost/OleColor.h"
 #include "platform/osui/DialogRunner.h"
-#include "platform/osui/Twips.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -77,12 +77,12 @@ QString FrmColor::colorAt(const QLabel* picture, double X, double Y) {
     const QPixmap pm = picture->pixmap();
     if (X < 0 || Y < 0 || X >= pm.width() || Y >= pm.height()) return {};
     const QColor c = pm.toImage().pixelColor(int(X), int(Y));
-    return QString::number(bd::os::colorToOle(c));
+    return QString::number(bd::olecolor::colorToOle(c));
 }
 
 void FrmColor::showColor(QGroupBox* frame, const QString& color) {
     if (color.isEmpty()) return;
-    const QColor back = bd::os::oleToColor(color.toUInt());
+    const QColor back = bd::olecolor::oleToColor(color.toUInt());
     QPalette p = frame->palette();
     p.setColor(QPalette::Window, back);
     // The caption is drawn on the pick: black on a light colour, white on a dark one.

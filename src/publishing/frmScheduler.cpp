@@ -4,10 +4,10 @@
 #include "general/DefinitionLayout.h"
 #include "general/General.h"
 #include "general/InsCube.h"
+#include "platform/controlhost/OleColor.h"
 #include "platform/grid/Grid.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
-#include "platform/osui/Twips.h"
 #include "publishing/ScheduledTasks.h"
 #include "publishing/Scheduler.h"
 
@@ -21,7 +21,6 @@ using bd::os::Answer;
 using bd::os::Buttons;
 using bd::os::Icon;
 using bd::os::MsgBox;
-namespace sched = bd::publishing;
 using Box = bd::general::BoxColours;
 using Sheet = bd::general::PropertySheetRows;
 
@@ -47,7 +46,7 @@ int numberInRange(const QString& text, int max) {
 
 void paintDays(QWidget* days, uint32_t ole) {
     QPalette p = days->palette();
-    p.setColor(QPalette::Window, bd::os::oleToColor(ole));
+    p.setColor(QPalette::Window, bd::olecolor::oleToColor(ole));
     days->setPalette(p);
 }
 } // namespace
@@ -166,15 +165,15 @@ void frmScheduler::Guardar() {
 }
 
 void frmScheduler::GetNombreTarea() {
-    CurrentTaskName = sched::TaskName(txtId->text());
+    CurrentTaskName = bd::publishing::TaskName(txtId->text());
 }
 
 void frmScheduler::Concatena(QString& list, const QString& item) {
-    sched::Concatena(list, item);
+    bd::publishing::Concatena(list, item);
 }
 
 void frmScheduler::ValidarNumero(QLineEdit* box) {
-    const QString v = sched::ValidarNumero(box->text());
+    const QString v = bd::publishing::ValidarNumero(box->text());
     if (v != box->text()) box->setText(v);
 }
 
@@ -197,7 +196,7 @@ bool frmScheduler::validate() {
     };
     if (CurrentTaskName.isEmpty())
         flag(txtId, QStringLiteral("Type an ID for the task."));
-    else if (!sched::IsValidTaskName(CurrentTaskName))
+    else if (!bd::publishing::IsValidTaskName(CurrentTaskName))
         flag(txtId, QStringLiteral("The ID may not hold any of \\ / : * ? \" < > | %."));
     const int hour = numberInRange(txtTimeHour->text(), kMaxHour);
     const int minute = numberInRange(txtTimeMin->text(), kMaxMinute);
@@ -213,7 +212,7 @@ bool frmScheduler::validate() {
     const QString path = VinsCube ? VinsCube->PathOpenCube : QString();
     if (path.isEmpty())
         flag(nullptr, QStringLiteral("Save the cube first: the task opens its file."));
-    else if (!sched::IsSchedulablePath(path))
+    else if (!bd::publishing::IsSchedulablePath(path))
         flag(nullptr, QStringLiteral("The cube's path holds a double quote, a line break or another control "
                                      "character, or ends in a backslash, which a task cannot carry: save the "
                                      "cube under another name."));
@@ -244,7 +243,7 @@ void frmScheduler::cmdAceptar_Click() {
                Icon::None, "Overwrite") != Answer::Yes)
         return;
     // The old task goes first, and is gone before the new one is made.
-    const sched::SchedulerResult deleted = BorrarTarea();
+    const bd::publishing::SchedulerResult deleted = BorrarTarea();
     if (!deleted.ok && !deleted.noSuchTask) {
         MsgBox(taskLabel(CurrentTaskName) + " could not be replaced. " + deleted.reason, Buttons::Ok,
                Icon::Critical, "Error");
@@ -254,9 +253,10 @@ void frmScheduler::cmdAceptar_Click() {
     QString days;
     const QList<QCheckBox*> boxes = dayBoxes();
     for (int i = 0; i < boxes.size(); ++i)
-        if (boxes[i]->isChecked()) Concatena(days, sched::DayCodes[i]);
-    const sched::SchedulerResult created = sched::RunScheduler(sched::CreateCommand(
-        days, CurrentTaskName, txtTimeHour->text(), txtTimeMin->text(), VinsCube->PathOpenCube));
+        if (boxes[i]->isChecked()) Concatena(days, bd::publishing::DayCodes[i]);
+    const bd::publishing::SchedulerResult created =
+        bd::publishing::RunScheduler(bd::publishing::CreateCommand(
+            days, CurrentTaskName, txtTimeHour->text(), txtTimeMin->text(), VinsCube->PathOpenCube));
     if (!created.ok) {
         MsgBox(taskLabel(CurrentTaskName) + " could not be created. " + created.reason, Buttons::Ok,
                Icon::Critical, "Error");
@@ -285,18 +285,18 @@ void frmScheduler::finish() {
 
 bd::publishing::SchedulerResult frmScheduler::BorrarTarea() {
     GetNombreTarea();
-    return sched::RunScheduler(sched::DeleteCommand(CurrentTaskName));
+    return bd::publishing::RunScheduler(bd::publishing::DeleteCommand(CurrentTaskName));
 }
 
 void frmScheduler::cmdDeleteTask_Click() {
     GetNombreTarea();
-    if (!sched::IsValidTaskName(CurrentTaskName)) {
+    if (!bd::publishing::IsValidTaskName(CurrentTaskName)) {
         Box::PaintBackground(txtId, Box::ColorError);
         MsgBox(QStringLiteral("The ID may not hold any of \\ / : * ? \" < > | %."), Buttons::Ok,
                Icon::Information, "Error");
         return;
     }
-    const sched::SchedulerResult r = BorrarTarea();
+    const bd::publishing::SchedulerResult r = BorrarTarea();
     if (!r.ok && !r.noSuchTask) {
         MsgBox(taskLabel(CurrentTaskName) + " could not be deleted. " + r.reason, Buttons::Ok, Icon::Critical,
                "Error");

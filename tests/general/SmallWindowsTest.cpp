@@ -3,6 +3,7 @@
 #include "general/FrmColor.h"
 #include "general/General.h"
 #include "general/frmMail.h"
+#include "platform/controlhost/OleColor.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Twips.h"
@@ -50,7 +51,7 @@ TEST(ColourPicker, ThePicksCountOnlyWithOkAndTheCloseBoxLeavesNone) {
     ASSERT_FALSE(ok.background.isEmpty());
     ASSERT_FALSE(ok.text.isEmpty());
     EXPECT_NE(ok.background, ok.text);
-    EXPECT_EQ(ok.frame1, os::oleToColor(ok.background.toUInt())); // the frame shows the pick
+    EXPECT_EQ(ok.frame1, bd::olecolor::oleToColor(ok.background.toUInt())); // the frame shows the pick
     EXPECT_EQ(General::sColorFondo, ok.background);
     EXPECT_EQ(General::sColorTexto, ok.text);
 

@@ -5,8 +5,8 @@
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
 #include "platform/controlhost/ControlHost.h"
+#include "platform/controlhost/OleColor.h"
 #include "platform/osui/Prompter.h"
-#include "platform/osui/Twips.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,7 +46,7 @@ TEST(ExampleAlerts, AmountCellsInTheRangeAreDrawnInTheRulesColour) {
     ASSERT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join('/').toStdString();
     pivot::PivotTable& dc = *v->DC;
     grid::Grid& cal = *v->Vcampos->spCal;
-    const QColor rule = os::oleToColor(cal.backColor(Campos::ColLimiteSuperior, 1));
+    const QColor rule = bd::olecolor::oleToColor(cal.backColor(Campos::ColLimiteSuperior, 1));
     const double high = cal.value(Campos::ColLimiteSuperior, 1).toDouble();
     ASSERT_EQ(rule, QColor(0xFF, 0x80, 0x80));
 

@@ -224,7 +224,7 @@ void UISizeBar::paintEvent(QPaintEvent*) {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->setCursor(Qt::ArrowCursor);
     QPainter p(this);
-    p.fillRect(rect(), oleColor(surface_));
+    p.fillRect(rect(), oleToColor(surface_));
     int sides = 0;
     if (edgeTop_) sides |= BF_TOP;
     if (edgeLeft_) sides |= BF_LEFT;

@@ -6,12 +6,12 @@
 #include "general/General.h"
 #include "general/GeneralDb.h"
 #include "general/InsCube.h"
+#include "platform/controlhost/OleColor.h"
 #include "platform/datalink/DataLinkDialog.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
-#include "platform/osui/Twips.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -32,7 +32,7 @@ void paintButton(QAbstractButton* b, uint32_t ole, const QString& caption) {
     if (!b) return;
     b->setText(caption);
     QPalette p = b->palette();
-    p.setColor(QPalette::Button, bd::os::oleToColor(ole));
+    p.setColor(QPalette::Button, bd::olecolor::oleToColor(ole));
     b->setPalette(p);
     b->setAutoFillBackground(true);
 }
@@ -158,7 +158,7 @@ void Campos::cmdSiguiente_Click() {
         MsgBox("Select your DB Engine.", Buttons::Ok, Icon::Information, "Error");
         PaintBackground(cmbEngine, ColorError);
         QPalette p = cmbEngine->palette();
-        p.setColor(QPalette::Button, bd::os::oleToColor(ColorError));
+        p.setColor(QPalette::Button, bd::olecolor::oleToColor(ColorError));
         cmbEngine->setPalette(p);
         cmbEngine->setFocus();
         return;

@@ -11,11 +11,11 @@
 #include "general/GeneralDb.h"
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
+#include "platform/controlhost/OleColor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
-#include "platform/osui/Twips.h"
 
 #include <QHeaderView>
 #include <QPalette>
@@ -282,7 +282,7 @@ namespace {
 // grid on show reads as such.
 void colorModo(QPushButton* b, uint32_t ole) {
     QPalette p = b->palette();
-    p.setColor(QPalette::Button, bd::os::oleToColor(ole));
+    p.setColor(QPalette::Button, bd::olecolor::oleToColor(ole));
     b->setPalette(p);
 }
 } // namespace

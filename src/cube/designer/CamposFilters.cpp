@@ -65,7 +65,7 @@ struct FilterRow {
 };
 
 // Without a value a side opens on the data's end of that side, and the slider spans the data.
-Pick pickNumber(const FilterRow& f, const Campos& c, const FieldRange::Span* data) {
+Pick pickNumber(const FilterRow& f, const Campos& c, const bd::FieldRange::Span* data) {
     frmSelectNum* p = frmSelectNum::instance();
     const int decimales = c.getDecimals(f.field);
     p->CantDecimals = decimales == -1 ? 2 : decimales;
@@ -84,11 +84,11 @@ Pick pickNumber(const FilterRow& f, const Campos& c, const FieldRange::Span* dat
     if (conValor(from))
         p->FText->setText(from);
     else if (data)
-        p->FText->setText(p->NumberText(FieldRange::RoundOutwards(data->low, p->CantDecimals, true)));
+        p->FText->setText(p->NumberText(bd::FieldRange::RoundOutwards(data->low, p->CantDecimals, true)));
     if (conValor(to))
         p->TText->setText(to);
     else if (data)
-        p->TText->setText(p->NumberText(FieldRange::RoundOutwards(data->high, p->CantDecimals, false)));
+        p->TText->setText(p->NumberText(bd::FieldRange::RoundOutwards(data->high, p->CantDecimals, false)));
     p->NoRange = !f.between;
     p->GetRange();
     Pick e;
@@ -150,10 +150,10 @@ bool fechaEn(const QString& text, QDateTimeEdit* fecha, QTimeEdit* hora, QDateTi
 
 // Without a value a side opens on the data's end of that side with its time of day (today without
 // data), and the slider spans the data.
-Pick pickDate(const FilterRow& f, const FieldRange::Span* data) {
+Pick pickDate(const FilterRow& f, const bd::FieldRange::Span* data) {
     frmSelectDate* p = frmSelectDate::instance();
-    const QDateTime low = data ? FieldRange::AsDateTime(data->low) : QDateTime();
-    const QDateTime high = data ? FieldRange::AsDateTime(data->high) : QDateTime();
+    const QDateTime low = data ? bd::FieldRange::AsDateTime(data->low) : QDateTime();
+    const QDateTime high = data ? bd::FieldRange::AsDateTime(data->high) : QDateTime();
     if (low.isValid() && high.isValid()) {
         p->MinDate = p->DefMinDate = low;
         p->MaxDate = p->DefMaxDate = high;
@@ -224,8 +224,8 @@ void Campos::chooseFilterValues(int col, int row) {
 
     QPointer<Campos> self(this);
     // The field's range in the data the viewer's table holds (after a refresh).
-    const auto span = VCubo ? FieldRange::Of(VCubo->DC->data().get(), f.field) : std::nullopt;
-    const FieldRange::Span* data = span ? &*span : nullptr;
+    const auto span = VCubo ? bd::FieldRange::Of(VCubo->DC->data().get(), f.field) : std::nullopt;
+    const bd::FieldRange::Span* data = span ? &*span : nullptr;
     Pick e;
     if (f.typeClass == ISNUMERIC)
         e = pickNumber(f, *this, data);

@@ -7,8 +7,8 @@
 #include "platform/osui/Prompter.h"
 
 namespace {
-UserFilterSql::Syntax syntaxOf(Campos* c, InsCube* cube) {
-    UserFilterSql::Syntax s;
+bd::UserFilterSql::Syntax syntaxOf(Campos* c, InsCube* cube) {
+    bd::UserFilterSql::Syntax s;
     // Literals are written for the engine that runs the query, whatever the engine box says.
     if (cube && cube->CnnSql && cube->CnnSql->isOpen()) s.dialect = cube->CnnSql->dialect();
     s.locale = QLocale();
@@ -18,7 +18,7 @@ UserFilterSql::Syntax syntaxOf(Campos* c, InsCube* cube) {
     s.dbDateFormat = c->txtDBDateFormat->text();
     s.dbHourFormat = c->txtDBHourFormat->text();
     s.toDateTemplate = c->cmdDBToDate->text();
-    s.fillDelimiter = [c](UserFilterSql::Syntax& x) {
+    s.fillDelimiter = [c](bd::UserFilterSql::Syntax& x) {
         c->VerificarMotorDB();
         x.dateIndicator = c->txtDateIndicator->text();
         x.toDateTemplate = c->cmdDBToDate->text();
@@ -27,7 +27,7 @@ UserFilterSql::Syntax syntaxOf(Campos* c, InsCube* cube) {
 }
 
 // The filled-in settings stay in the designer and travel with the cube.
-void writeBack(Campos* c, const UserFilterSql::Syntax& s) {
+void writeBack(Campos* c, const bd::UserFilterSql::Syntax& s) {
     if (!c) return;
     if (c->txtDBDateFormat->text() != s.dbDateFormat) c->txtDBDateFormat->setText(s.dbDateFormat);
     if (c->txtDBHourFormat->text() != s.dbHourFormat) c->txtDBHourFormat->setText(s.dbHourFormat);
@@ -35,10 +35,10 @@ void writeBack(Campos* c, const UserFilterSql::Syntax& s) {
 } // namespace
 
 QString Cubo::AplicarFiltro(const QString& vSql) {
-    QVector<UserFilterSql::Row> rows;
+    QVector<bd::UserFilterSql::Row> rows;
     bd::grid::Grid& g = *spUsrFil;
     for (int r = 1; r <= g.maxRows(); ++r) {
-        UserFilterSql::Row row;
+        bd::UserFilterSql::Row row;
         const QString tag = g.cellTag(ColUsrCampo, r);
         row.field = tag.isEmpty() ? g.text(ColUsrCampo, r) : tag;
         row.op = g.text(ColUsrOperador, r);
@@ -49,8 +49,8 @@ QString Cubo::AplicarFiltro(const QString& vSql) {
         row.connector = g.text(ColUsrConector, r);
         rows.push_back(row);
     }
-    UserFilterSql::Syntax s = syntaxOf(Vcampos, VinsCube);
-    const UserFilterSql::Result res = UserFilterSql::AplicarFiltro(vSql, rows, s);
+    bd::UserFilterSql::Syntax s = syntaxOf(Vcampos, VinsCube);
+    const bd::UserFilterSql::Result res = bd::UserFilterSql::AplicarFiltro(vSql, rows, s);
     writeBack(Vcampos, s);
     if (!res.refused.isEmpty()) {
         // One message for all of them; nobody answers a box in an unattended run.
@@ -70,11 +70,11 @@ void Cubo::AplicarParentesis() {
         g.setCellType(ColUsrParentesis, r, bd::grid::TypePlain);
         g.setLock(ColUsrConector, r, false);
     }
-    QVector<UserFilterSql::MarkRow> rows;
+    QVector<bd::UserFilterSql::MarkRow> rows;
     for (int r = 1; r <= n; ++r)
         rows.push_back({g.text(ColUsrParentesis, r), g.text(ColUsrConector, r),
                         g.cellType(ColUsrAgregarOr, r) == bd::grid::TypePlain, false});
-    UserFilterSql::AplicarParentesis(rows);
+    bd::UserFilterSql::AplicarParentesis(rows);
     for (int r = 1; r <= n; ++r) {
         g.setText(ColUsrParentesis, r, rows[r - 1].mark);
         g.setText(ColUsrConector, r, rows[r - 1].connector);
@@ -92,12 +92,12 @@ void Cubo::ClearFilters() {
 }
 
 QString Cubo::GetNombreCampo(const QString& sql, const QString& field) {
-    return UserFilterSql::GetNombreCampo(sql, field, syntaxOf(nullptr, VinsCube).dialect);
+    return bd::UserFilterSql::GetNombreCampo(sql, field, syntaxOf(nullptr, VinsCube).dialect);
 }
 
 QString Cubo::FormarFechaSQL(const QString& value) {
-    UserFilterSql::Syntax s = syntaxOf(Vcampos, VinsCube);
-    const QString out = UserFilterSql::FormarFechaSQL(value, s);
+    bd::UserFilterSql::Syntax s = syntaxOf(Vcampos, VinsCube);
+    const QString out = bd::UserFilterSql::FormarFechaSQL(value, s);
     writeBack(Vcampos, s);
     return out;
 }

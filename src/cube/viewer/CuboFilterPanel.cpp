@@ -6,7 +6,7 @@
 #include "cube/viewer/TwipsGeometry.h"
 #include "platform/osui/Prompter.h"
 
-using namespace TwipsGeometry;
+using namespace bd::TwipsGeometry;
 using bd::grid::Grid;
 
 void Cubo::PrepareFilterGrid() {

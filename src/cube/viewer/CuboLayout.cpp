@@ -10,7 +10,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-using namespace TwipsGeometry;
+using namespace bd::TwipsGeometry;
 
 namespace {
 constexpr int kToolbarGap = 60; // twips between the main toolbar's end and the connection button

@@ -25,7 +25,7 @@ struct Picked {
 
 // Without a value the picker opens on the limit the designer set, else on the data's end of that side.
 Picked pickNumber(const Cubo::SelectorValues& s, const QString& field, Campos* fields,
-                  std::optional<FieldRange::Span> data) {
+                  std::optional<bd::FieldRange::Span> data) {
     frmSelectNum* f = frmSelectNum::instance();
     const int decimales = fields ? fields->getDecimals(field) : -1;
     f->CantDecimals = decimales == -1 ? 2 : decimales;
@@ -42,7 +42,7 @@ Picked pickNumber(const Cubo::SelectorValues& s, const QString& field, Campos* f
         f->TimeRange->setMin(frmSelectNum::WholeNumber(std::floor(data->low)));
         if (s.from.isEmpty()) {
             f->TimeRange->setLowerValue(frmSelectNum::WholeNumber(std::floor(data->low)));
-            f->FText->setText(f->NumberText(FieldRange::RoundOutwards(data->low, f->CantDecimals, true)));
+            f->FText->setText(f->NumberText(bd::FieldRange::RoundOutwards(data->low, f->CantDecimals, true)));
         }
     }
     if (frmSelectNum::ReadNumber(s.toLimit, &v)) {
@@ -55,7 +55,8 @@ Picked pickNumber(const Cubo::SelectorValues& s, const QString& field, Campos* f
         f->TimeRange->setMax(frmSelectNum::WholeNumber(std::ceil(data->high)));
         if (s.to.isEmpty()) {
             f->TimeRange->setUpperValue(frmSelectNum::WholeNumber(std::ceil(data->high)));
-            f->TText->setText(f->NumberText(FieldRange::RoundOutwards(data->high, f->CantDecimals, false)));
+            f->TText->setText(
+                f->NumberText(bd::FieldRange::RoundOutwards(data->high, f->CantDecimals, false)));
         }
     }
     if (!s.from.isEmpty()) f->FText->setText(s.from);
@@ -117,12 +118,12 @@ void setDateSide(const QString& value, const QDateTime& limit, const QDateTime& 
 
 // The slider spans the designer's limits, else the data's range; without limits it also takes in
 // the values set, and without data it is the span between them.
-Picked pickDate(const Cubo::SelectorValues& s, std::optional<FieldRange::Span> data) {
+Picked pickDate(const Cubo::SelectorValues& s, std::optional<bd::FieldRange::Span> data) {
     frmSelectDate* f = frmSelectDate::instance();
     const QDateTime fromLimit = frmSelectDate::ReadDate(s.fromLimit);
     const QDateTime toLimit = frmSelectDate::ReadDate(s.toLimit);
-    const QDateTime dataLow = data ? FieldRange::AsDateTime(data->low) : QDateTime();
-    const QDateTime dataHigh = data ? FieldRange::AsDateTime(data->high) : QDateTime();
+    const QDateTime dataLow = data ? bd::FieldRange::AsDateTime(data->low) : QDateTime();
+    const QDateTime dataHigh = data ? bd::FieldRange::AsDateTime(data->high) : QDateTime();
     const QDateTime from = frmSelectDate::ReadDate(s.from), to = frmSelectDate::ReadDate(s.to);
     QDateTime low = fromLimit.isValid() ? fromLimit : dataLow;
     QDateTime high = toLimit.isValid() ? toLimit : dataHigh;
@@ -153,11 +154,11 @@ void Cubo::ShowValueSelector(int row) {
     QString field = g.cellTag(ColUsrCampo, row);
     if (field.isEmpty()) field = g.text(ColUsrCampo, row);
     if (s.typeClass == "ISNUMERIC") {
-        r = pickNumber(s, field, Vcampos, FieldRange::Of(DC->data().get(), field));
+        r = pickNumber(s, field, Vcampos, bd::FieldRange::Of(DC->data().get(), field));
     } else if (s.typeClass == "ISTEXT" || s.typeClass == "ISMEMO") {
         r = pickText(s, ValuesQueryOf(row), VinsCube);
     } else if (s.typeClass == "ISDATE") {
-        r = pickDate(s, FieldRange::Of(DC->data().get(), field));
+        r = pickDate(s, bd::FieldRange::Of(DC->data().get(), field));
     } else {
         return;
     }

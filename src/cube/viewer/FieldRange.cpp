@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace FieldRange {
+namespace bd::FieldRange {
 
 std::optional<Span> Of(const bd::db::ColumnarResult* data, const QString& field) {
     if (!data || field.isEmpty()) return std::nullopt;
@@ -66,4 +66,4 @@ double RoundOutwards(double value, int decimals, bool down) {
     return (down ? std::floor(scaled) : std::ceil(scaled)) / scale;
 }
 
-} // namespace FieldRange
+} // namespace bd::FieldRange

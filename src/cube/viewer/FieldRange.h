@@ -9,7 +9,7 @@ namespace bd::db {
 struct ColumnarResult;
 }
 
-namespace FieldRange {
+namespace bd::FieldRange {
 
 // The smallest and the largest value, dates as OLE numbers.
 struct Span {
@@ -28,4 +28,4 @@ QDateTime AsDateTime(double ole);
 // range keeps every value of the data; a last digit lost to binary fractions is no step.
 double RoundOutwards(double value, int decimals, bool down);
 
-} // namespace FieldRange
+} // namespace bd::FieldRange

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace TwipsGeometry {
+namespace bd::TwipsGeometry {
 using bd::os::pixelsToTwips;
 using bd::os::twipsToPixels;
 
@@ -33,4 +33,4 @@ inline void setLeftTwips(QWidget* w, int t) {
 inline void setWidthTwips(QWidget* w, int t) {
     placeTwips(w, leftTwips(w), topTwips(w), t, heightTwips(w));
 }
-} // namespace TwipsGeometry
+} // namespace bd::TwipsGeometry

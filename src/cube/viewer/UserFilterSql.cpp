@@ -6,7 +6,7 @@
 #include <QSet>
 #include <cmath>
 
-namespace UserFilterSql {
+namespace bd::UserFilterSql {
 namespace {
 
 // Two-digit years below it are of this century, the others of the last: 1930 to 2029.
@@ -123,7 +123,7 @@ QString dateOrder(const QLocale& loc) {
 
 int fullYear(const QString& digits) {
     const int y = digits.toInt();
-    if (digits.size() <= 2) return UserFilterSql::yearOfTwoDigits(y);
+    if (digits.size() <= 2) return bd::UserFilterSql::yearOfTwoDigits(y);
     return digits.size() == 4 ? y : -1;
 }
 
@@ -796,4 +796,4 @@ void AplicarParentesis(QVector<MarkRow>& rows) {
     at(n).connectorLocked = true;
 }
 
-} // namespace UserFilterSql
+} // namespace bd::UserFilterSql

@@ -10,7 +10,7 @@
 #include <QVector>
 #include <functional>
 
-namespace UserFilterSql {
+namespace bd::UserFilterSql {
 
 struct Row {
     QString field;     // field name (the cell tag, else the text)
@@ -86,4 +86,4 @@ struct MarkRow {
 };
 void AplicarParentesis(QVector<MarkRow>& rows);
 
-} // namespace UserFilterSql
+} // namespace bd::UserFilterSql

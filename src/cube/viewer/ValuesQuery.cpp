@@ -7,7 +7,7 @@
 
 #include <QVector>
 
-namespace ValuesQuery {
+namespace bd::ValuesQuery {
 namespace {
 
 // A stretch of SQL text: code, or a quoted text, quoted name or comment.
@@ -176,4 +176,4 @@ bool Read(InsCube& cube, const QString& sql, QStringList* values, QString* error
     return ok;
 }
 
-} // namespace ValuesQuery
+} // namespace bd::ValuesQuery

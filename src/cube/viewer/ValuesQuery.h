@@ -9,7 +9,7 @@ namespace bd::db {
 class Connection;
 }
 
-namespace ValuesQuery {
+namespace bd::ValuesQuery {
 
 // Upper case for the SQL outside quoted texts, quoted names and comments: 'es' keeps its letters.
 QString UpperOutsideQuotes(const QString& sql);
@@ -30,4 +30,4 @@ QString Refusal(const QString& sql);
 // connection procedure has told the user).
 bool Read(InsCube& cube, const QString& sql, QStringList* values, QString* error);
 
-} // namespace ValuesQuery
+} // namespace bd::ValuesQuery

@@ -64,7 +64,7 @@ QString withFullYear(const QString& text, const QString& format) {
     if (yearSection < 0 || runs.size() != sections) return text;
     const QRegularExpressionMatch& y = runs[yearSection];
     if (y.capturedLength() > 2) return text;
-    const int year = UserFilterSql::yearOfTwoDigits(y.captured().toInt());
+    const int year = bd::UserFilterSql::yearOfTwoDigits(y.captured().toInt());
     return QString(text).replace(y.capturedStart(), y.capturedLength(), QString::number(year));
 }
 
@@ -398,7 +398,7 @@ QDateTime frmSelectDate::ReadDate(const QString& text) {
     if (d.isValid()) return d;
     const QLocale loc;
     // Numbers in the locale's order, a two-digit year as the filter's SQL reads it.
-    d = UserFilterSql::parseUserDate(t, loc);
+    d = bd::UserFilterSql::parseUserDate(t, loc);
     if (d.isValid()) return d;
     for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
         d = loc.toDateTime(t, f);

@@ -59,8 +59,9 @@ void frmSelectFormTable::cmbTbl_Change() {
 void frmSelectFormTable::ArmarWhere() {
     const bd::db::Connection* cnn =
         VinsCube && VinsCube->CnnSql && VinsCube->CnnSql->isOpen() ? VinsCube->CnnSql.get() : nullptr;
-    const QString q = ValuesQuery::Compose(cmbTbl->currentText(), cmbFields->currentText(), txtWhere->text(),
-                                           VinsCube ? VinsCube->DBEngine : QString(), cnn);
+    const QString q =
+        bd::ValuesQuery::Compose(cmbTbl->currentText(), cmbFields->currentText(), txtWhere->text(),
+                                 VinsCube ? VinsCube->DBEngine : QString(), cnn);
     // Without a table and a column there is no query to compose: what the box holds stays.
     if (!q.isEmpty()) txtSQL->setPlainText(q);
 }

@@ -229,7 +229,7 @@ void frmSelectText::FillValueLists(InsCube& cube, const QString& sql) {
     if (sql.trimmed().isEmpty()) return;
     QStringList values;
     QString error;
-    if (!ValuesQuery::Read(cube, sql, &values, &error) && !error.isEmpty())
+    if (!bd::ValuesQuery::Read(cube, sql, &values, &error) && !error.isEmpty())
         bd::os::MsgBox(sql + "\n" + error, bd::os::Buttons::Ok, bd::os::Icon::Information,
                        QStringLiteral("Error trying to fill combo."));
     for (QComboBox* list : {FText, TText}) {

@@ -158,7 +158,7 @@ TEST(ExampleCube, PickersListTheRegionsAndOpenOnTheDataRanges) {
     for (int r = 1; r <= 3; ++r) {
         const QString field = fil.text(Campos::ColFiltroCampo, r);
         EXPECT_EQ(fil.cellTag(Campos::ColSQLValores, r),
-                  ValuesQuery::Compose("TBL --> Sales", field, "", "OTHER", v->VinsCube->CnnSql.get()))
+                  bd::ValuesQuery::Compose("TBL --> Sales", field, "", "OTHER", v->VinsCube->CnnSql.get()))
             << field.toStdString();
         EXPECT_EQ(g.cellTag(Cubo::ColUsrParentesis, r), fil.cellTag(Campos::ColSQLValores, r));
     }

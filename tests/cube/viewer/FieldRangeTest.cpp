@@ -68,24 +68,24 @@ TEST(FieldRange, TheSpanOfAFieldInTheData) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.field);
-        const auto span = FieldRange::Of(&data, tc.field);
+        const auto span = bd::FieldRange::Of(&data, tc.field);
         ASSERT_EQ(span.has_value(), tc.found);
         if (!span) continue;
         EXPECT_DOUBLE_EQ(span->low, tc.low);
         EXPECT_DOUBLE_EQ(span->high, tc.high);
     }
-    EXPECT_FALSE(FieldRange::Of(nullptr, "Quantity"));
+    EXPECT_FALSE(bd::FieldRange::Of(nullptr, "Quantity"));
     // Fewer rows than a column holds: only the rows count.
     bd::db::ColumnarResult cut = sample();
     cut.rowCount = 1;
-    EXPECT_DOUBLE_EQ(FieldRange::Of(&cut, "Quantity")->high, 7);
+    EXPECT_DOUBLE_EQ(bd::FieldRange::Of(&cut, "Quantity")->high, 7);
 }
 
 TEST(FieldRange, DatesAndEndsRoundedOutwards) {
-    EXPECT_EQ(FieldRange::AsDateTime(bd::dates::civilToOle(2024, 1, 1, 18)),
+    EXPECT_EQ(bd::FieldRange::AsDateTime(bd::dates::civilToOle(2024, 1, 1, 18)),
               QDateTime(QDate(2024, 1, 1), QTime(18, 0)));
-    EXPECT_FALSE(FieldRange::AsDateTime(std::numeric_limits<double>::quiet_NaN()).isValid());
-    EXPECT_FALSE(FieldRange::AsDateTime(1e12).isValid());
+    EXPECT_FALSE(bd::FieldRange::AsDateTime(std::numeric_limits<double>::quiet_NaN()).isValid());
+    EXPECT_FALSE(bd::FieldRange::AsDateTime(1e12).isValid());
     const struct {
         double value;
         int decimals;
@@ -97,6 +97,6 @@ TEST(FieldRange, DatesAndEndsRoundedOutwards) {
         {-1.25, 1, false, -1.2},     {5, 2, true, 5},           {1.005, 2, false, 1.01},
     };
     for (const auto& tc : cases)
-        EXPECT_DOUBLE_EQ(FieldRange::RoundOutwards(tc.value, tc.decimals, tc.down), tc.expected)
+        EXPECT_DOUBLE_EQ(bd::FieldRange::RoundOutwards(tc.value, tc.decimals, tc.down), tc.expected)
             << tc.value << " to " << tc.decimals << (tc.down ? " down" : " up");
 }

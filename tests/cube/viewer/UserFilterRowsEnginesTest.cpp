@@ -299,7 +299,7 @@ protected:
             fil.setCellTag(Campos::ColOperador, r, cls);
             fil.setCellTag(
                 Campos::ColSQLValores, r++,
-                ValuesQuery::Compose("TBL --> " + table, field, "", "OTHER", w.cube->CnnSql.get()));
+                bd::ValuesQuery::Compose("TBL --> " + table, field, "", "OTHER", w.cube->CnnSql.get()));
         }
         v.SetToolChecked(Cubo::ToolFilterPane, true);
         v.ColorcarGrillaFiltros(false, true, false);

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <set>
 
-using namespace UserFilterSql;
+using namespace bd::UserFilterSql;
 using bd::db::Connection;
 using bd::db::Recordset;
 

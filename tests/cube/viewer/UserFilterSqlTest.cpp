@@ -7,7 +7,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
-using namespace UserFilterSql;
+using namespace bd::UserFilterSql;
 
 namespace {
 Row num(const QString& f, const QString& op, const QString& v1, const QString& v2 = "...",

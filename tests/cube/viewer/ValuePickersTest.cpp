@@ -319,7 +319,7 @@ TEST_F(Pickers, TheValuesQueryStrings) {
         {"TBL --> Customers", "", "x = 1", "OTHER", ""},
     };
     for (const auto& tc : cases)
-        EXPECT_EQ(ValuesQuery::Compose(tc.table, tc.field, tc.where, tc.engine, nullptr), tc.expected)
+        EXPECT_EQ(bd::ValuesQuery::Compose(tc.table, tc.field, tc.where, tc.engine, nullptr), tc.expected)
             << tc.table;
 
     // With a connection open its own quoting is used.
@@ -327,7 +327,7 @@ TEST_F(Pickers, TheValuesQueryStrings) {
     QString error;
     ASSERT_TRUE(cnn.open("Provider=SQLite;Data Source=APP_PATH/Example.sqlite", 5, &error))
         << error.toStdString();
-    EXPECT_EQ(ValuesQuery::Compose("TBL --> Sales", "Region", "region = 'North'", "OTHER", &cnn),
+    EXPECT_EQ(bd::ValuesQuery::Compose("TBL --> Sales", "Region", "region = 'North'", "OTHER", &cnn),
               "SELECT DISTINCT `Region` FROM `Sales`\r\n WHERE REGION = 'North'");
 }
 
@@ -343,7 +343,7 @@ TEST_F(Pickers, UpperCaseStopsAtQuotesAndComments) {
         {"name = 'münchen' and ciudad = 'ñ'", "NAME = 'münchen' AND CIUDAD = 'ñ'"},
     };
     for (const auto& tc : cases)
-        EXPECT_EQ(ValuesQuery::UpperOutsideQuotes(QString::fromUtf8(tc.in)), QString::fromUtf8(tc.out))
+        EXPECT_EQ(bd::ValuesQuery::UpperOutsideQuotes(QString::fromUtf8(tc.in)), QString::fromUtf8(tc.out))
             << tc.in;
 }
 
@@ -369,7 +369,7 @@ TEST_F(Pickers, OnlyOneReadingSelectRunsAsAValuesQuery) {
         {"   ", false},
     };
     for (const auto& tc : cases)
-        EXPECT_EQ(ValuesQuery::Refusal(tc.sql).isEmpty(), tc.allowed) << tc.sql;
+        EXPECT_EQ(bd::ValuesQuery::Refusal(tc.sql).isEmpty(), tc.allowed) << tc.sql;
 }
 
 // ---- date picker ----------------------------------------------------------------------------------

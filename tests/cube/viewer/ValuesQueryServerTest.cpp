@@ -91,20 +91,20 @@ TEST_P(ValuesQueryServer, ReadsWithoutWriting) {
                                     .arg(s->db, s->user, s->password);
     QStringList values;
     QString error;
-    ASSERT_TRUE(ValuesQuery::Read(cube, "SELECT DISTINCT name FROM bd_pick ORDER BY 1", &values, &error))
+    ASSERT_TRUE(bd::ValuesQuery::Read(cube, "SELECT DISTINCT name FROM bd_pick ORDER BY 1", &values, &error))
         << error.toStdString();
     values.sort(); // the server's collation orders them its own way
     EXPECT_EQ(values, QStringList({"O'Brien", "back\\slash", "plain"}));
 
     // A SELECT that calls a function which writes: refused by the transaction, nothing written.
-    EXPECT_FALSE(ValuesQuery::Read(cube, "SELECT bd_write()", &values, &error));
+    EXPECT_FALSE(bd::ValuesQuery::Read(cube, "SELECT bd_write()", &values, &error));
     EXPECT_FALSE(error.isEmpty());
     int rows = -1;
     EXPECT_TRUE(run(*s, {}, &rows).isEmpty());
     EXPECT_EQ(rows, 3);
 
     // The connection is usable afterwards, and nothing writes through it.
-    ASSERT_TRUE(ValuesQuery::Read(cube, "SELECT name FROM bd_pick WHERE name = 'plain'", &values, &error))
+    ASSERT_TRUE(bd::ValuesQuery::Read(cube, "SELECT name FROM bd_pick WHERE name = 'plain'", &values, &error))
         << error.toStdString();
     EXPECT_EQ(values, QStringList({"plain"}));
     db::Recordset rs;
