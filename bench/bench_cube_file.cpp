@@ -38,10 +38,10 @@ void narrowLayout(PivotTable& t) {
     t.addField("region", "Region", RowArea);
     t.addField("year", "Year", ColumnArea);
     t.addField("product", "Product", PageArea);
-    const int aggs[] = {Sum, Avg, StDev, Count};
+    const Agg aggs[] = {Agg::Sum, Agg::Avg, Agg::StDev, Agg::Count};
     for (int k = 0; k < 4; ++k)
         t.addField(QStringLiteral("amount_%1").arg(k), "amount", DataArea)->setAggregate(aggs[k]);
-    t.addField("qty", "qty", DataArea)->setAggregate(Max);
+    t.addField("qty", "qty", DataArea)->setAggregate(Agg::Max);
 }
 
 bd::cubefile::CubeContents contents(const PivotTable& t) {

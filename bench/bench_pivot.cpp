@@ -114,7 +114,7 @@ void benchOne(size_t n, int runs, const std::string& dir) {
     table.addField("region", "Region", RowArea);
     table.addField("year", "Year", ColumnArea);
     table.addField("product", "Product", PageArea);
-    const int aggs[] = {Sum, Avg, StDev};
+    const Agg aggs[] = {Agg::Sum, Agg::Avg, Agg::StDev};
     for (int k = 0; k < 3; ++k) {
         PivotField* f = table.addField(QStringLiteral("amount_%1").arg(k), "amount", DataArea);
         f->setAggregate(aggs[k]);
@@ -136,10 +136,10 @@ void benchOne(size_t n, int runs, const std::string& dir) {
     wideTable.addField("region", "Region", RowArea);
     wideTable.addField("product", "Product", RowArea);
     wideTable.addField("year", "Year", RowArea);
-    const int wideAggs[] = {Sum, Avg, StDev, Count};
+    const Agg wideAggs[] = {Agg::Sum, Agg::Avg, Agg::StDev, Agg::Count};
     for (int k = 0; k < 4; ++k)
         wideTable.addField(QStringLiteral("amount_%1").arg(k), "amount", DataArea)->setAggregate(wideAggs[k]);
-    wideTable.addField("qty", "qty", DataArea)->setAggregate(Max);
+    wideTable.addField("qty", "qty", DataArea)->setAggregate(Agg::Max);
     wideTable.recalculate();
     wideTable.show();
     QCoreApplication::processEvents();

@@ -15,13 +15,13 @@
 //               readers take turns run by run, so a machine busy with other work weighs on each alike.
 // A server that is not configured or not reachable is skipped with a line.
 #include "SalesTable.h"
-#include "designer/Campos.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
+#include "general/InsCube.h"
 #include "platform/db/ColumnReader.h"
 #include "platform/db/Connection.h"
 #include "platform/osui/Prompter.h"
 #include "platform/pivot/PivotTable.h"
-#include "shell/InsCube.h"
-#include "viewer/Cubo.h"
 
 #include "BenchTiming.h"
 

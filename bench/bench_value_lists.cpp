@@ -1,10 +1,10 @@
 // The text value picker over a values query of 100,000 distinct texts: filling both lists, opening the
 // list, scrolling it to the end and running the letter slider over every letter. Prints times; the
 // shared list filler (one item at a time, once per list) is timed beside it.
+#include "cube/viewer/frmSelectText.h"
+#include "general/GeneralDb.h"
+#include "general/InsCube.h"
 #include "platform/controlhost/ControlHost.h"
-#include "shell/GeneralDb.h"
-#include "shell/InsCube.h"
-#include "viewer/frmSelectText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

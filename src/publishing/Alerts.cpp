@@ -1,18 +1,18 @@
 #include "publishing/Alerts.h"
 
-#include "designer/DefinitionGrids.h"
+#include "general/DefinitionLayout.h"
+#include "general/General.h"
+#include "general/GeneralGrid.h"
+#include "platform/controlhost/OleColor.h"
 #include "platform/grid/Grid.h"
-#include "platform/osui/Twips.h"
 #include "platform/pivot/NumberFormat.h"
-#include "shell/General.h"
-#include "shell/GeneralGrid.h"
 
 #include <QLocale>
 #include <algorithm>
 
 namespace bd::alerts {
 namespace {
-using G = DefinitionGrids;
+using G = bd::general::DefinitionColumns;
 
 QString esc(const QString& s) {
     return s.toHtmlEscaped();
@@ -132,8 +132,8 @@ void highlight(const QVector<AlertRule>& rules, const bd::pivot::PivotTable& dc,
     // Every rule is looked at: the last one that qualifies sets the colours.
     for (const AlertRule& rule : rules) {
         if (!applies(rule, *df) || !rule.inRange(v) || (total && !rule.totals)) continue;
-        cell.back = bd::os::oleToColor(rule.back);
-        cell.fore = bd::os::oleToColor(rule.fore);
+        cell.back = bd::olecolor::oleToColor(rule.back);
+        cell.fore = bd::olecolor::oleToColor(rule.fore);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/browser/ChartPage.h"
 #include "platform/pivot/NumberFormat.h"
+#include "platform/pivot/engine/Aggregate.h"
 
 #include <QHash>
 #include <QSaveFile>
@@ -255,8 +256,8 @@ int ParseChartInt(const QString& text, int def, int min, int max) {
 }
 
 int AggregateCode(const QString& name) {
-    static const QStringList names{"Sum", "Count", "Avg", "Max", "Min", "StDev", "StDevP", "Var", "VarP"};
-    return int(names.indexOf(name));
+    const auto a = pivot::engine::aggOfName(name.toStdString());
+    return a ? int(*a) : -1;
 }
 
 QString SliceAttribute(const QString& movieFile, const QString& fieldName, int aggregateCode, double value,

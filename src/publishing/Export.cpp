@@ -1,12 +1,12 @@
 #include "publishing/Export.h"
 
+#include "general/General.h"
+#include "general/GeneralFiles.h"
+#include "general/GeneralHtml.h"
 #include "platform/osui/Desktop.h"
 #include "platform/osui/Prompter.h"
 #include "platform/osui/WindowTitle.h"
 #include "platform/pivot/PivotTable.h"
-#include "shell/General.h"
-#include "shell/GeneralFiles.h"
-#include "shell/GeneralHtml.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -1,15 +1,13 @@
 #include "publishing/ScheduledTasks.h"
 
+#include "general/General.h"
 #include "platform/osui/Prompter.h"
 #include "publishing/Scheduler.h"
 #include "publishing/frmScheduler.h"
-#include "shell/General.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
-
-namespace sched = bd::publishing;
 
 ScheduledTasks::ScheduledTasks(QWidget* parent) : QDialog(parent) {
     setObjectName("ScheduledTasks");
@@ -44,11 +42,11 @@ ScheduledTasks::ScheduledTasks(QWidget* parent) : QDialog(parent) {
 
 bool ScheduledTasks::Load() {
     lstTasks->setRowCount(0);
-    const sched::SchedulerResult r = sched::RunScheduler(sched::QueryCommand());
+    const bd::publishing::SchedulerResult r = bd::publishing::RunScheduler(bd::publishing::QueryCommand());
     lblStatus->setText(r.ok ? QString() : "The scheduled tasks could not be read. " + r.reason);
     lblStatus->setVisible(!r.ok);
-    const QList<sched::ScheduledTask> tasks = sched::ReadTaskList(r.output);
-    for (const sched::ScheduledTask& t : tasks) {
+    const QList<bd::publishing::ScheduledTask> tasks = bd::publishing::ReadTaskList(r.output);
+    for (const bd::publishing::ScheduledTask& t : tasks) {
         const int row = lstTasks->rowCount();
         lstTasks->insertRow(row);
         int col = 0;
@@ -66,12 +64,13 @@ void ScheduledTasks::cmdDelete_Click() {
     if (!item) return;
     const QString name = item->text();
     // Names that the command line cannot carry were not made by us and cannot be deleted by it.
-    if (!sched::IsValidTaskName(name)) {
+    if (!bd::publishing::IsValidTaskName(name)) {
         bd::os::MsgBox("The task \"" + name + "\" cannot be deleted from here.", bd::os::Buttons::Ok,
                        bd::os::Icon::Information, "Error");
         return;
     }
-    const sched::SchedulerResult r = sched::RunScheduler(sched::DeleteCommand(name));
+    const bd::publishing::SchedulerResult r =
+        bd::publishing::RunScheduler(bd::publishing::DeleteCommand(name));
     if (!r.ok && !r.noSuchTask)
         bd::os::MsgBox("The task: \"" + name + "\" could not be deleted. " + r.reason, bd::os::Buttons::Ok,
                        bd::os::Icon::Critical, "Error");

@@ -1,8 +1,8 @@
 #include "publishing/Scheduler.h"
 
+#include "general/General.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Process.h"
-#include "shell/General.h"
 
 #include <QFileInfo>
 

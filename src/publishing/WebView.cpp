@@ -1,7 +1,7 @@
 #include "publishing/WebView.h"
 
+#include "general/GeneralHtml.h"
 #include "platform/osui/Prompter.h"
-#include "shell/GeneralHtml.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "publishing/frmMailSelect.h"
 
+#include "general/GeneralFiles.h"
 #include "platform/os/AppPath.h"
 #include "platform/osui/Prompter.h"
-#include "shell/GeneralFiles.h"
 
 #include <QCloseEvent>
 #include <QFile>

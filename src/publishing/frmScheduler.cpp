@@ -1,14 +1,15 @@
 #include "publishing/frmScheduler.h"
 
-#include "designer/Campos.h"
+#include "general/BoxColours.h"
+#include "general/DefinitionLayout.h"
+#include "general/General.h"
+#include "general/InsCube.h"
+#include "platform/controlhost/OleColor.h"
+#include "platform/grid/Grid.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
-#include "platform/osui/Twips.h"
 #include "publishing/ScheduledTasks.h"
 #include "publishing/Scheduler.h"
-#include "shell/General.h"
-#include "shell/InsCube.h"
-#include "viewer/Cubo.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -20,7 +21,8 @@ using bd::os::Answer;
 using bd::os::Buttons;
 using bd::os::Icon;
 using bd::os::MsgBox;
-namespace sched = bd::publishing;
+using Box = bd::general::BoxColours;
+using Sheet = bd::general::PropertySheetRows;
 
 namespace {
 // Auto-close minutes of a scheduled cube whose own are none.
@@ -44,7 +46,7 @@ int numberInRange(const QString& text, int max) {
 
 void paintDays(QWidget* days, uint32_t ole) {
     QPalette p = days->palette();
-    p.setColor(QPalette::Window, bd::os::oleToColor(ole));
+    p.setColor(QPalette::Window, bd::olecolor::oleToColor(ole));
     days->setPalette(p);
 }
 } // namespace
@@ -90,7 +92,7 @@ frmScheduler::frmScheduler(QWidget* parent) : QDialog(parent) {
     for (QCheckBox* c : dayBoxes()) {
         daysLayout->addWidget(c);
         // A ticked day clears the marking of "no day".
-        connect(c, &QCheckBox::toggled, this, [days] { paintDays(days, Campos::ColorWindow); });
+        connect(c, &QCheckBox::toggled, this, [days] { paintDays(days, Box::ColorWindow); });
     }
     auto* frameLay = new QVBoxLayout(frame);
     frameLay->addLayout(id);
@@ -127,50 +129,51 @@ void frmScheduler::showEvent(QShowEvent* e) {
 
 bool frmScheduler::eventFilter(QObject* o, QEvent* e) {
     // A field marked for correction regains its colour when the user goes back to it.
-    if (e->type() == QEvent::FocusIn) Campos::PaintBackground(static_cast<QWidget*>(o), Campos::ColorWindow);
+    if (e->type() == QEvent::FocusIn) Box::PaintBackground(static_cast<QWidget*>(o), Box::ColorWindow);
     return QDialog::eventFilter(o, e);
 }
 
 void frmScheduler::Abrir() {
     if (!Vcampos) return;
-    const Campos& c = *Vcampos;
+    const bd::grid::Grid* sheet = Vcampos->propertySheet();
+    auto property = [sheet](int row) { return sheet ? sheet->text(Sheet::ColProperty, row) : QString(); };
     const struct {
         int row;
         QLineEdit* box;
-    } texts[] = {{Campos::FilaTareaNombre, txtId},
-                 {Campos::FilaTareaHora, txtTimeHour},
-                 {Campos::FilaTareaMinuto, txtTimeMin}};
+    } texts[] = {{Sheet::FilaTareaNombre, txtId},
+                 {Sheet::FilaTareaHora, txtTimeHour},
+                 {Sheet::FilaTareaMinuto, txtTimeMin}};
     for (const auto& t : texts)
-        if (!c.Property(t.row).isEmpty()) t.box->setText(c.Property(t.row));
+        if (!property(t.row).isEmpty()) t.box->setText(property(t.row));
     const QList<QCheckBox*> days = dayBoxes();
     for (int i = 0; i < days.size(); ++i) {
-        const QString v = c.Property(Campos::FilasTareaDias + i);
+        const QString v = property(Sheet::FilasTareaDias + i);
         // Any other text (a cube never scheduled) leaves the box as it is.
         if (v == "1" || v == "0") days[i]->setChecked(v == "1");
     }
 }
 
 void frmScheduler::Guardar() {
-    if (!Vcampos || !Vcampos->spSave) return;
-    bd::grid::Grid& sheet = *Vcampos->spSave;
-    sheet.setText(Campos::ColProperty, Campos::FilaTareaNombre, txtId->text());
-    sheet.setText(Campos::ColProperty, Campos::FilaTareaHora, txtTimeHour->text());
-    sheet.setText(Campos::ColProperty, Campos::FilaTareaMinuto, txtTimeMin->text());
+    if (!Vcampos || !Vcampos->propertySheet()) return;
+    bd::grid::Grid& sheet = *Vcampos->propertySheet();
+    sheet.setText(Sheet::ColProperty, Sheet::FilaTareaNombre, txtId->text());
+    sheet.setText(Sheet::ColProperty, Sheet::FilaTareaHora, txtTimeHour->text());
+    sheet.setText(Sheet::ColProperty, Sheet::FilaTareaMinuto, txtTimeMin->text());
     const QList<QCheckBox*> days = dayBoxes();
     for (int i = 0; i < days.size(); ++i)
-        sheet.setText(Campos::ColProperty, Campos::FilasTareaDias + i, days[i]->isChecked() ? "1" : "0");
+        sheet.setText(Sheet::ColProperty, Sheet::FilasTareaDias + i, days[i]->isChecked() ? "1" : "0");
 }
 
 void frmScheduler::GetNombreTarea() {
-    CurrentTaskName = sched::TaskName(txtId->text());
+    CurrentTaskName = bd::publishing::TaskName(txtId->text());
 }
 
 void frmScheduler::Concatena(QString& list, const QString& item) {
-    sched::Concatena(list, item);
+    bd::publishing::Concatena(list, item);
 }
 
 void frmScheduler::ValidarNumero(QLineEdit* box) {
-    const QString v = sched::ValidarNumero(box->text());
+    const QString v = bd::publishing::ValidarNumero(box->text());
     if (v != box->text()) box->setText(v);
 }
 
@@ -188,12 +191,12 @@ bool frmScheduler::validate() {
     ValidarNumero(txtTimeMin);
     QString reason;
     auto flag = [&reason](QWidget* box, const QString& why) {
-        if (box) Campos::PaintBackground(box, Campos::ColorError);
+        if (box) Box::PaintBackground(box, Box::ColorError);
         if (reason.isEmpty()) reason = why;
     };
     if (CurrentTaskName.isEmpty())
         flag(txtId, QStringLiteral("Type an ID for the task."));
-    else if (!sched::IsValidTaskName(CurrentTaskName))
+    else if (!bd::publishing::IsValidTaskName(CurrentTaskName))
         flag(txtId, QStringLiteral("The ID may not hold any of \\ / : * ? \" < > | %."));
     const int hour = numberInRange(txtTimeHour->text(), kMaxHour);
     const int minute = numberInRange(txtTimeMin->text(), kMaxMinute);
@@ -203,13 +206,13 @@ bool frmScheduler::validate() {
     for (QCheckBox* c : dayBoxes())
         anyDay = anyDay || c->isChecked();
     if (!anyDay) {
-        paintDays(findChild<QWidget*>("fraDias"), Campos::ColorError);
+        paintDays(findChild<QWidget*>("fraDias"), Box::ColorError);
         flag(nullptr, QStringLiteral("Tick at least one day."));
     }
     const QString path = VinsCube ? VinsCube->PathOpenCube : QString();
     if (path.isEmpty())
         flag(nullptr, QStringLiteral("Save the cube first: the task opens its file."));
-    else if (!sched::IsSchedulablePath(path))
+    else if (!bd::publishing::IsSchedulablePath(path))
         flag(nullptr, QStringLiteral("The cube's path holds a double quote, a line break or another control "
                                      "character, or ends in a backslash, which a task cannot carry: save the "
                                      "cube under another name."));
@@ -226,9 +229,10 @@ bool frmScheduler::validate() {
 void frmScheduler::ensureAutoClose() {
     if (!Vcampos) return;
     bool ok = false;
-    const double minutes = Vcampos->txtAutoClose->text().trimmed().replace(',', '.').toDouble(&ok);
+    QLineEdit* box = Vcampos->autoCloseMinutes();
+    const double minutes = box->text().trimmed().replace(',', '.').toDouble(&ok);
     // A scheduled cube must close itself, or its run would never end.
-    if (!ok || !(minutes > 0)) Vcampos->txtAutoClose->setText(kDefaultAutoCloseMinutes);
+    if (!ok || !(minutes > 0)) box->setText(kDefaultAutoCloseMinutes);
 }
 
 void frmScheduler::cmdAceptar_Click() {
@@ -239,7 +243,7 @@ void frmScheduler::cmdAceptar_Click() {
                Icon::None, "Overwrite") != Answer::Yes)
         return;
     // The old task goes first, and is gone before the new one is made.
-    const sched::SchedulerResult deleted = BorrarTarea();
+    const bd::publishing::SchedulerResult deleted = BorrarTarea();
     if (!deleted.ok && !deleted.noSuchTask) {
         MsgBox(taskLabel(CurrentTaskName) + " could not be replaced. " + deleted.reason, Buttons::Ok,
                Icon::Critical, "Error");
@@ -249,9 +253,10 @@ void frmScheduler::cmdAceptar_Click() {
     QString days;
     const QList<QCheckBox*> boxes = dayBoxes();
     for (int i = 0; i < boxes.size(); ++i)
-        if (boxes[i]->isChecked()) Concatena(days, sched::DayCodes[i]);
-    const sched::SchedulerResult created = sched::RunScheduler(sched::CreateCommand(
-        days, CurrentTaskName, txtTimeHour->text(), txtTimeMin->text(), VinsCube->PathOpenCube));
+        if (boxes[i]->isChecked()) Concatena(days, bd::publishing::DayCodes[i]);
+    const bd::publishing::SchedulerResult created =
+        bd::publishing::RunScheduler(bd::publishing::CreateCommand(
+            days, CurrentTaskName, txtTimeHour->text(), txtTimeMin->text(), VinsCube->PathOpenCube));
     if (!created.ok) {
         MsgBox(taskLabel(CurrentTaskName) + " could not be created. " + created.reason, Buttons::Ok,
                Icon::Critical, "Error");
@@ -262,7 +267,7 @@ void frmScheduler::cmdAceptar_Click() {
     setMark(CreatedMark);
     // The run opens the file: the schedule and the auto-close minutes must be in it.
     QPointer<frmScheduler> self(this);
-    if (Vcampos && Vcampos->VCubo) Vcampos->VCubo->Guardar(true, false);
+    if (Vcampos) Vcampos->saveCube();
     if (!self) return;
     MsgBox(taskLabel(CurrentTaskName) + " has been created and is ready to run.", Buttons::Ok,
            Icon::Information, "Ok");
@@ -280,18 +285,18 @@ void frmScheduler::finish() {
 
 bd::publishing::SchedulerResult frmScheduler::BorrarTarea() {
     GetNombreTarea();
-    return sched::RunScheduler(sched::DeleteCommand(CurrentTaskName));
+    return bd::publishing::RunScheduler(bd::publishing::DeleteCommand(CurrentTaskName));
 }
 
 void frmScheduler::cmdDeleteTask_Click() {
     GetNombreTarea();
-    if (!sched::IsValidTaskName(CurrentTaskName)) {
-        Campos::PaintBackground(txtId, Campos::ColorError);
+    if (!bd::publishing::IsValidTaskName(CurrentTaskName)) {
+        Box::PaintBackground(txtId, Box::ColorError);
         MsgBox(QStringLiteral("The ID may not hold any of \\ / : * ? \" < > | %."), Buttons::Ok,
                Icon::Information, "Error");
         return;
     }
-    const sched::SchedulerResult r = BorrarTarea();
+    const bd::publishing::SchedulerResult r = BorrarTarea();
     if (!r.ok && !r.noSuchTask) {
         MsgBox(taskLabel(CurrentTaskName) + " could not be deleted. " + r.reason, Buttons::Ok, Icon::Critical,
                "Error");

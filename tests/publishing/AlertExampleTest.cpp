@@ -1,14 +1,14 @@
 // The example cube's alert range on Amount, seen on the screen: opened and refreshed, the Amount
 // cells inside the range are drawn in the rule's colour, and nothing else is.
+#include "app/FrmMain.h"
 #include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "common/general/GeneralState.h"
-#include "designer/Campos.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
 #include "platform/controlhost/ControlHost.h"
+#include "platform/controlhost/OleColor.h"
 #include "platform/osui/Prompter.h"
-#include "platform/osui/Twips.h"
-#include "shell/FrmMain.h"
-#include "viewer/Cubo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +49,7 @@ TEST(ExampleAlerts, AmountCellsInTheRangeAreDrawnInTheRulesColour) {
     ASSERT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join('/').toStdString();
     pivot::PivotTable& dc = *v->DC;
     grid::Grid& cal = *v->Vcampos->spCal;
-    const QColor rule = os::oleToColor(cal.backColor(Campos::ColLimiteSuperior, 1));
+    const QColor rule = bd::olecolor::oleToColor(cal.backColor(Campos::ColLimiteSuperior, 1));
     const double high = cal.value(Campos::ColLimiteSuperior, 1).toDouble();
     ASSERT_EQ(rule, QColor(0xFF, 0x80, 0x80));
 

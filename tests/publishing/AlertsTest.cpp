@@ -4,19 +4,19 @@
 #include "common/Seams.h"
 #include "common/general/GeneralState.h"
 
+#include "app/FrmMain.h"
 #include "common/LocalHttpServer.h"
 #include "common/TestSupport.h"
-#include "designer/Campos.h"
-#include "designer/DefinitionGrids.h"
+#include "cube/designer/Campos.h"
+#include "cube/designer/DefinitionGrids.h"
+#include "cube/viewer/Cubo.h"
+#include "general/General.h"
+#include "general/GeneralGrid.h"
+#include "general/InsCube.h"
 #include "platform/grid/Grid.h"
 #include "platform/os/Settings.h"
 #include "platform/osui/Prompter.h"
 #include "platform/osui/Twips.h"
-#include "shell/FrmMain.h"
-#include "shell/General.h"
-#include "shell/GeneralGrid.h"
-#include "shell/InsCube.h"
-#include "viewer/Cubo.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ ColumnarResult regions(const std::vector<std::pair<std::string, double>>& rows) 
     return r;
 }
 
-void layout(PivotTable& t, int aggregate = bd::pivot::Sum, bool withQty = false) {
+void layout(PivotTable& t, bd::pivot::Agg aggregate = bd::pivot::Agg::Sum, bool withQty = false) {
     t.addField("Region", "Region", bd::pivot::PageArea)->setOrientation(bd::pivot::RowArea);
     t.addField("Amount", "Amount", bd::pivot::DataArea)->setAggregate(aggregate);
     if (withQty) t.addField("Qty", "Quantity", bd::pivot::DataArea);
@@ -137,19 +137,19 @@ TEST(AlertRules, SubRowsTakeTheAggregateAboveAndAnEmptyNameEndsTheRules) {
     m.row(6, "Amount", "Sum", "0", "1");
     const QVector<AlertRule> rules = alerts::readAlertRules(m.cal);
     ASSERT_EQ(rules.size(), 4);
-    EXPECT_EQ(rules[0].aggregate, bd::pivot::StDevP);
-    EXPECT_EQ(rules[1].aggregate, bd::pivot::StDevP);
-    EXPECT_EQ(rules[2].aggregate, bd::pivot::Avg);
-    EXPECT_EQ(rules[3].aggregate, bd::pivot::Avg);
+    EXPECT_EQ(rules[0].aggregate, int(bd::pivot::Agg::StDevP));
+    EXPECT_EQ(rules[1].aggregate, int(bd::pivot::Agg::StDevP));
+    EXPECT_EQ(rules[2].aggregate, int(bd::pivot::Agg::Avg));
+    EXPECT_EQ(rules[3].aggregate, int(bd::pivot::Agg::Avg));
 
     PivotTable t;
     t.setData(regions(kBounds));
-    layout(t, bd::pivot::StDevP);
+    layout(t, bd::pivot::Agg::StDevP);
     bd::pivot::PivotField& field = *t.dataFields().item(0);
     EXPECT_TRUE(alerts::applies(rules[0], field));
     EXPECT_TRUE(alerts::applies(rules[1], field));
     EXPECT_FALSE(alerts::applies(rules[2], field));
-    field.setAggregate(bd::pivot::StDev);
+    field.setAggregate(bd::pivot::Agg::StDev);
     EXPECT_FALSE(alerts::applies(rules[1], field));
 }
 
@@ -173,7 +173,7 @@ TEST(AlertSearch, CellsInRangeAtTheBoundsEmptyBoundsAggregatesAndTotals) {
     // The same measure shown with Avg: the Sum rules find nothing; an Avg main row's sub-row does.
     PivotTable avg;
     avg.setData(regions(kBounds));
-    layout(avg, bd::pivot::Avg);
+    layout(avg, bd::pivot::Agg::Avg);
     MeasureGrid a;
     a.row(1, "Amount", "Avg", "1000", "2000");
     a.row(2, "Amount", "", "10", "20");
@@ -254,7 +254,7 @@ TEST(AlertSearch, TextsAreEscapedAndTheHeaderNamesTheRulesField) {
     SepDecimal sep(".");
     PivotTable t;
     t.setData(regions({{"<i>O'Brien & \"Co\"</i>", 5}, {"Plain", 50}}));
-    layout(t, bd::pivot::Sum, true);
+    layout(t, bd::pivot::Agg::Sum, true);
     t.fields().item("Region")->setCaption("Re'gion \"1\"");
     t.dataFields().item(0)->setCaption("Amount <€>");
     MeasureGrid m;
@@ -279,7 +279,7 @@ TEST(AlertSearch, TextsAreEscapedAndTheHeaderNamesTheRulesField) {
 TEST(AlertHighlight, TheLastQualifyingRuleColoursTheCell) {
     PivotTable t;
     t.setData(regions(kBounds));
-    layout(t, bd::pivot::Sum, true);
+    layout(t, bd::pivot::Agg::Sum, true);
     MeasureGrid m;
     m.row(1, "Amount", "Sum", "0", "100");
     m.cal.setBackColor(G::ColLimiteSuperior, 1, 0x0000FF); // red

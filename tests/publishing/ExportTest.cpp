@@ -4,8 +4,11 @@
 #include "common/Seams.h"
 #include "common/general/GeneralState.h"
 
+#include "app/FrmMain.h"
 #include "common/TestSupport.h"
-#include "designer/Campos.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
+#include "general/General.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/db/ColumnarResult.h"
 #include "platform/os/Settings.h"
@@ -13,9 +16,6 @@
 #include "platform/osui/Prompter.h"
 #include "platform/osui/WindowTitle.h"
 #include "platform/zip/Zip.h"
-#include "shell/FrmMain.h"
-#include "shell/General.h"
-#include "viewer/Cubo.h"
 
 #include <QApplication>
 #include <QProcess>

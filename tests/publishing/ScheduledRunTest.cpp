@@ -2,24 +2,24 @@
 // as cron runs it (its own shell, cron's few environment variables, no display), the program opening
 // the cube with nobody at the machine and ending by itself within a bound, with an exit status and
 // the reason on standard error.
+#include "app/FrmMain.h"
 #include "common/LocalHttpServer.h"
 #include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "common/general/GeneralState.h"
-#include "designer/Campos.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
+#include "general/General.h"
+#include "general/GeneralFiles.h"
+#include "general/GeneralGrid.h"
+#include "general/GeneralWeb.h"
+#include "general/InsCube.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/os/Process.h"
 #include "platform/os/Settings.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
 #include "publishing/frmScheduler.h"
-#include "shell/FrmMain.h"
-#include "shell/General.h"
-#include "shell/GeneralFiles.h"
-#include "shell/GeneralGrid.h"
-#include "shell/GeneralWeb.h"
-#include "shell/InsCube.h"
-#include "viewer/Cubo.h"
 
 #include <QApplication>
 #include <QDir>

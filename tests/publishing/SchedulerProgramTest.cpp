@@ -3,7 +3,9 @@
 // tasks" with its Delete, and the commands the program refuses.
 #include "common/Seams.h"
 #include "common/TestSupport.h"
-#include "designer/Campos.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
+#include "general/InsCube.h"
 #include "platform/os/Process.h"
 #include "platform/os/Settings.h"
 #include "platform/osui/DialogRunner.h"
@@ -11,8 +13,6 @@
 #include "publishing/ScheduledTasks.h"
 #include "publishing/Scheduler.h"
 #include "publishing/frmScheduler.h"
-#include "shell/InsCube.h"
-#include "viewer/Cubo.h"
 
 #include <QDir>
 #include <QFile>

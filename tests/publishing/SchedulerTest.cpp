@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-namespace sched = bd::publishing;
-
 namespace {
 QString days(std::initializer_list<int> ticked) {
     QString out;
     for (int i : ticked)
-        sched::Concatena(out, sched::DayCodes[i]);
+        bd::publishing::Concatena(out, bd::publishing::DayCodes[i]);
     return out;
 }
 } // namespace
@@ -89,14 +87,15 @@ TEST(SchedulerCommands, TheCommandLinesAndTheArgumentsTheyGive) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const QString name = sched::TaskName(k.id);
-        const QString create = sched::CreateCommand(k.days, name, k.hour, k.minute, k.cube);
+        const QString name = bd::publishing::TaskName(k.id);
+        const QString create = bd::publishing::CreateCommand(k.days, name, k.hour, k.minute, k.cube);
         EXPECT_EQ(create, k.create);
-        EXPECT_EQ(sched::DeleteCommand(name), k.remove);
-        EXPECT_EQ(sched::SplitArguments(create), k.args);
-        EXPECT_EQ(sched::SplitArguments(k.remove), (QStringList{"schtasks", "/delete", "/tn", name, "/f"}));
+        EXPECT_EQ(bd::publishing::DeleteCommand(name), k.remove);
+        EXPECT_EQ(bd::publishing::SplitArguments(create), k.args);
+        EXPECT_EQ(bd::publishing::SplitArguments(k.remove),
+                  (QStringList{"schtasks", "/delete", "/tn", name, "/f"}));
     }
-    EXPECT_EQ(sched::QueryCommand(), "schtasks /query");
+    EXPECT_EQ(bd::publishing::QueryCommand(), "schtasks /query");
 }
 
 TEST(SchedulerCommands, SplittingFollowsTheToolsBackslashAndQuoteRules) {
@@ -112,7 +111,7 @@ TEST(SchedulerCommands, SplittingFollowsTheToolsBackslashAndQuoteRules) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.line.toStdString());
-        EXPECT_EQ(sched::SplitArguments(k.line), k.args);
+        EXPECT_EQ(bd::publishing::SplitArguments(k.line), k.args);
     }
 }
 
@@ -126,18 +125,18 @@ TEST(SchedulerCommands, ValidarNumero) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.typed.toStdString());
-        EXPECT_EQ(sched::ValidarNumero(k.typed), k.kept);
+        EXPECT_EQ(bd::publishing::ValidarNumero(k.typed), k.kept);
     }
 }
 
 TEST(SchedulerCommands, NamesAndPathsATaskCanCarry) {
     for (const QString ok : {"CubeTask", "Weekly_Sales", "ventas-año.2026", "(a)"})
-        EXPECT_TRUE(sched::IsValidTaskName(ok)) << ok.toStdString();
+        EXPECT_TRUE(bd::publishing::IsValidTaskName(ok)) << ok.toStdString();
     for (const QString bad :
          {"", "a\"b", "a\\", "a/b", "a:b", "a*", "a?", "a<b", "a>b", "a|b", "50%", "a\nb", "a\tb"})
-        EXPECT_FALSE(sched::IsValidTaskName(bad)) << bad.toStdString();
+        EXPECT_FALSE(bd::publishing::IsValidTaskName(bad)) << bad.toStdString();
     for (const QString ok : {"/home/ana/My Cubes/it's 50%.cub", "/a\\\\b\\%c.cub", "/a\\"})
-        EXPECT_TRUE(sched::IsSchedulablePath(ok + ".cub")) << ok.toStdString();
+        EXPECT_TRUE(bd::publishing::IsSchedulablePath(ok + ".cub")) << ok.toStdString();
     for (const QString bad : {"/a\"b.cub", "/a\nb.cub", "/a\rb.cub", "/a\tb.cub", "/a\\"})
-        EXPECT_FALSE(sched::IsSchedulablePath(bad)) << bad.toStdString();
+        EXPECT_FALSE(bd::publishing::IsSchedulablePath(bad)) << bad.toStdString();
 }

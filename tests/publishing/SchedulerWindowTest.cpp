@@ -3,16 +3,16 @@
 // the scheduler fails; the overwrite question; Delete Task; loading the schedule rows.
 #include "common/Seams.h"
 #include "common/TestSupport.h"
-#include "designer/Campos.h"
+#include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
+#include "general/InsCube.h"
+#include "platform/controlhost/OleColor.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Process.h"
 #include "platform/os/Settings.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
-#include "platform/osui/Twips.h"
 #include "publishing/frmScheduler.h"
-#include "shell/InsCube.h"
-#include "viewer/Cubo.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -36,7 +36,7 @@ os::ProcessResult exitWith(int status, const QByteArray& err = {}) {
 // A text box is marked in its base colour, the row of day boxes in its background.
 bool marked(QWidget* w) {
     const QPalette::ColorRole role = qobject_cast<QLineEdit*>(w) ? QPalette::Base : QPalette::Window;
-    return w->palette().color(role) == os::oleToColor(Campos::ColorError);
+    return w->palette().color(role) == bd::olecolor::oleToColor(Campos::ColorError);
 }
 
 QString mark(const QString& tarea) {

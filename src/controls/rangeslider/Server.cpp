@@ -1,9 +1,9 @@
 // The library's server side: entry points, class object, the control object handed to the host,
 // registration and the type description.
-#include "ControlObject.h"
-#include "ControlProtocol.h"
-#include "ControlServer.h"
-#include "Spanwell.h"
+#include "controls/rangeslider/Spanwell.h"
+#include "controls/server/ControlObject.h"
+#include "controls/server/ControlServer.h"
+#include "platform/controlhost/ControlProtocol.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "Spanwell.h"
+#include "controls/rangeslider/Spanwell.h"
 
-#include "ControlPaint.h"
-#include "ControlServer.h"
+#include "controls/server/ControlPaint.h"
+#include "controls/server/ControlServer.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -90,11 +90,11 @@ const Stroke kUpperNormal[] = {{14, 0, 7, 14, D}, {13, 0, 7, 13, S}, {0, 0, 14, 
 QColor shadeColour(Shade s) {
     switch (s) {
     case H:
-        return systemColour(COLOR_BTNHIGHLIGHT);
+        return systemColor(COLOR_BTNHIGHLIGHT);
     case S:
-        return systemColour(COLOR_BTNSHADOW);
+        return systemColor(COLOR_BTNSHADOW);
     default:
-        return systemColour(COLOR_3DDKSHADOW);
+        return systemColor(COLOR_3DDKSHADOW);
     }
 }
 
@@ -114,7 +114,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), oleColor(*colour_));
+        p.fillRect(rect(), oleToColor(*colour_));
     }
 
 private:
@@ -391,7 +391,7 @@ void Spanwell::paintEvent(QPaintEvent*) {
     switch (style) {
     case swRaised:
     case swSunken:
-        p.fillRect(track, systemColour(COLOR_BTNFACE));
+        p.fillRect(track, systemColor(COLOR_BTNFACE));
         DrawEdge(p, track,
                  style == swRaised ? BDR_RAISEDOUTER | BDR_RAISEDINNER : BDR_SUNKENOUTER | BDR_SUNKENINNER,
                  BF_RECT);
@@ -409,7 +409,7 @@ void Spanwell::paintEvent(QPaintEvent*) {
 
 void Spanwell::paintThumb(Thumb* t, QPainter& p) const {
     const QColor ambient = ambientBackColor();
-    const QColor face = systemColour(COLOR_BTNFACE);
+    const QColor face = systemColor(COLOR_BTNFACE);
     const bool upper = t->upper();
     for (int a = 0; a < kThumbSize; ++a) {
         // The lower thumb is widest at the bottom row, the upper one at the top row.

@@ -3,7 +3,7 @@
 // number between Min and Max. The upper thumb hangs from the top edge, the lower one stands on the
 // bottom edge, and a coloured bar joins them. The control draws in pixels; its placement in the
 // container is in twips (15 to the pixel).
-#include "ControlProtocol.h"
+#include "platform/controlhost/ControlProtocol.h"
 
 #include <QWidget>
 #include <cstdint>

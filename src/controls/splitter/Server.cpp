@@ -1,10 +1,10 @@
 // The library's server side: entry points, class object, the control object handed to the host,
 // registration and the type description.
-#include "ControlObject.h"
-#include "ControlProtocol.h"
-#include "ControlServer.h"
-#include "UISizeBar.h"
-#include "uiAPI.h"
+#include "controls/server/ControlObject.h"
+#include "controls/server/ControlServer.h"
+#include "controls/splitter/UISizeBar.h"
+#include "controls/splitter/uiAPI.h"
+#include "platform/controlhost/ControlProtocol.h"
 
 #include <QByteArray>
 #include <QJsonArray>

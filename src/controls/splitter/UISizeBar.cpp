@@ -1,7 +1,7 @@
-#include "UISizeBar.h"
+#include "controls/splitter/UISizeBar.h"
 
-#include "ControlServer.h"
-#include "uiAPI.h"
+#include "controls/server/ControlServer.h"
+#include "controls/splitter/uiAPI.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -224,7 +224,7 @@ void UISizeBar::paintEvent(QPaintEvent*) {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->setCursor(Qt::ArrowCursor);
     QPainter p(this);
-    p.fillRect(rect(), oleColor(surface_));
+    p.fillRect(rect(), oleToColor(surface_));
     int sides = 0;
     if (edgeTop_) sides |= BF_TOP;
     if (edgeLeft_) sides |= BF_LEFT;

@@ -2,7 +2,7 @@
 // The splitter bar: a thin bar dragged with the left button inside limits set by its container.
 // Positions, sizes and limits are in container units (twips, 15 to the pixel); the widget itself
 // sits on whole pixels.
-#include "ControlProtocol.h"
+#include "platform/controlhost/ControlProtocol.h"
 
 #include <QWidget>
 #include <cstdint>

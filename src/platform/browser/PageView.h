@@ -57,7 +57,6 @@ public:
     // Prints the current page on one page of printer.
     bool print(QPrinter* printer) const;
 
-    QTextBrowser* textView() const { return text_; }
     QChartView* chartView() const { return chartView_; }
 
 signals:

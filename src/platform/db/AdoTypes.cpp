@@ -243,7 +243,7 @@ ColumnKind columnKindOf(int t) {
     case ado::Currency:
     case ado::Decimal:
     case ado::Numeric:
-    case 139:
+    case ado::VarNumeric:
         return ColumnKind::Real;
     case ado::Date:
     case ado::DBDate:

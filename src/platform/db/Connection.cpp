@@ -879,20 +879,6 @@ QVector<Field> Connection::columns(const QString& table, QString* error) {
     return f;
 }
 
-QVariantList Connection::distinctValues(const QString& table, const QString& column, QString* error) {
-    QVariantList out;
-    Recordset rs;
-    const QString c = quoteName(column);
-    if (!rs.open("SELECT DISTINCT " + c + " FROM " + quoteName(table) + " WHERE " + c +
-                     " IS NOT NULL ORDER BY 1",
-                 *this, error))
-        return out;
-    for (; !rs.eof(); rs.moveNext())
-        out << rs.value(0);
-    if (!rs.lastError().isEmpty() && error) *error = rs.lastError();
-    return out;
-}
-
 // ---- Recordset ----------------------------------------------------------------------------------
 
 Recordset::Recordset() = default;

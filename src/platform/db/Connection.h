@@ -43,8 +43,6 @@ public:
     QStringList views(QString* error = nullptr);
     // The columns of a table or view, in their order (name and type; no value).
     QVector<Field> columns(const QString& table, QString* error = nullptr);
-    // The distinct non-NULL values of a column, sorted.
-    QVariantList distinctValues(const QString& table, const QString& column, QString* error = nullptr);
     // A table or column name quoted for this engine's SQL.
     QString quoteName(const QString& name) const;
 

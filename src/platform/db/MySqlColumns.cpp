@@ -106,15 +106,6 @@ struct Column {
     } value{};
 };
 
-// A float as the text protocol would show it (its shortest decimal form), read as a double.
-double floatAsDouble(float f) {
-    char text[32];
-    const auto r = std::to_chars(text, text + sizeof text, f);
-    double d = f;
-    std::from_chars(text, r.ptr, d);
-    return d;
-}
-
 // A date the calendar knows (Qt's date type has no year 0 nor zero months or days), or nothing.
 std::optional<double> oleOf(const MYSQL_TIME& t, bool withTime) {
     if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 ||

@@ -6,6 +6,7 @@
 #include "platform/db/ColumnarResult.h"
 
 #include <QString>
+#include <charconv>
 #include <cstddef>
 
 namespace bd::db::detail {
@@ -19,6 +20,16 @@ bool readOdbcColumns(Session& s, const QString& sql, ColumnarResult& out);
 // Whether the ODBC driver of the session gives texts as UTF-8 when asked for narrow characters (the
 // ODBC reader then takes them as they come).
 bool odbcNarrowTextIsUtf8(const Session& s);
+// A float as its text form shows it (its shortest decimal form), read as a double: what the generic
+// reader and the servers' text protocols give.
+inline double floatAsDouble(float f) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, f);
+    double d = f;
+    std::from_chars(text, r.ptr, d);
+    return d;
+}
+
 // Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isUtf8(const char* text, size_t n);
 

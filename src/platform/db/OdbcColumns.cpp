@@ -9,7 +9,6 @@
 #include <QSqlDriver>
 #include <QStringView>
 
-#include <charconv>
 #include <cstring>
 #include <memory>
 #include <odbcinst.h>
@@ -125,16 +124,6 @@ void bindArrays(Column& c, SQLULEN chars, SQLULEN rows) {
     }
     c.data.assign(size_t(c.width) * rows, 0);
     c.indicators.assign(rows, 0);
-}
-
-// A float as its text form shows it (its shortest decimal form), read as a double: what the generic
-// reader gets.
-double floatAsDouble(float f) {
-    char text[32];
-    const auto r = std::to_chars(text, text + sizeof text, f);
-    double d = f;
-    std::from_chars(text, r.ptr, d);
-    return d;
 }
 
 // A date the calendar knows, or nothing.

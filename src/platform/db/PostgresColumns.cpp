@@ -96,15 +96,6 @@ std::optional<double> oleOfDays(int64_t days, int msecsOfDay) {
     return oleDateTime(c.year, c.month, c.day, msecsOfDay);
 }
 
-// A float as its text form shows it (its shortest decimal form), read as a double.
-double floatAsDouble(float f) {
-    char text[32];
-    const auto r = std::to_chars(text, text + sizeof text, f);
-    double d = f;
-    std::from_chars(text, r.ptr, d);
-    return d;
-}
-
 // A numeric in its binary form (base-10000 digits, a weight, a sign) read as its decimal text would
 // be: the digits and a power of ten, rounded once.
 std::optional<double> numericValue(const char* p, size_t n) {

@@ -1,8 +1,8 @@
 #include "platform/grid/Grid.h"
 #include "platform/os/ReadFile.h"
 
+#include "platform/controlhost/OleColor.h"
 #include "platform/grid/GridFile.h"
-#include "platform/osui/Twips.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -164,8 +164,8 @@ public:
         const int c = i.column() + 1, r = i.row() + 1;
         const int type = g_->cellType(c, r);
         const bool selected = opt.state & QStyle::State_Selected;
-        QColor back = os::oleToColor(g_->backColor(c, r));
-        QColor fore = os::oleToColor(g_->foreColor(c, r));
+        QColor back = bd::olecolor::oleToColor(g_->backColor(c, r));
+        QColor fore = bd::olecolor::oleToColor(g_->foreColor(c, r));
         p->save();
         p->fillRect(opt.rect, back);
         if (selected) {
@@ -190,7 +190,7 @@ public:
                 b.iconSize = pm.size().boundedTo(cellRect.size() - QSize(4, 4));
             }
             b.palette = opt.palette;
-            b.palette.setColor(QPalette::Button, os::oleToColor(g_->typeButtonColor(c, r)));
+            b.palette.setColor(QPalette::Button, bd::olecolor::oleToColor(g_->typeButtonColor(c, r)));
             b.palette.setColor(QPalette::ButtonText, fore);
             st->drawControl(QStyle::CE_PushButton, &b, p, opt.widget);
         } else if (type == TypeCheckBox) {

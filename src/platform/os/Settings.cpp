@@ -25,11 +25,6 @@ QString enc(const QString& s) {
     }
     return out;
 }
-QString dec(const QString& s) {
-    QString out = s;
-    out.replace("%2F", "/").replace("%5C", "\\").replace("%25", "%");
-    return out;
-}
 QString group(const QString& app, const QString& section) {
     return enc(app) + '/' + enc(section);
 }
@@ -86,16 +81,6 @@ void DeleteSetting(const QString& app, const QString& section, const QString& ke
     else
         s.remove(group(app, section) + '/' + enc(key));
     secure(s);
-}
-
-QStringList GetAllSettingKeys(const QString& app, const QString& section) {
-    if (!QFile::exists(settingsFilePath())) return {};
-    QSettings s(settingsFilePath(), QSettings::IniFormat);
-    s.beginGroup(group(app, section));
-    QStringList out;
-    for (const QString& k : s.childKeys())
-        out << dec(k);
-    return out;
 }
 
 } // namespace bd::os

@@ -10,7 +10,6 @@ QString GetSetting(const QString& app, const QString& section, const QString& ke
                    const QString& def = QString());
 void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
 void DeleteSetting(const QString& app, const QString& section, const QString& key = QString());
-QStringList GetAllSettingKeys(const QString& app, const QString& section);
 
 // Path of the settings file (inside ConfigPath()).
 QString settingsFilePath();

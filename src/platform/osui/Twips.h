@@ -1,7 +1,5 @@
 #pragma once
-// Twips convert at 15 per pixel (96 dpi); OLE colours stay OLE values and convert here.
-#include <QColor>
-#include <cstdint>
+// Twips convert at 15 per pixel (96 dpi). OLE colours convert in platform/controlhost/OleColor.h.
 
 namespace bd::os {
 
@@ -12,10 +10,5 @@ inline int twipsToPixels(double twips) {
 inline int pixelsToTwips(int px) {
     return px * kTwipsPerPixel;
 }
-
-// An OLE colour: 0x00BBGGRR, or 0x800000nn for system colour nn.
-QColor oleToColor(uint32_t ole);
-uint32_t colorToOle(const QColor& c);
-bool isSystemColor(uint32_t ole);
 
 } // namespace bd::os

@@ -52,7 +52,7 @@ void PivotField::setPosition(int p) {
     changed();
 }
 void PivotField::setAggregate(int code) {
-    if (code < 0 || code > 8) return;
+    if (code < 0 || code >= engine::kAggCount) return;
     aggregate_ = code;
     changed();
 }
@@ -212,15 +212,6 @@ void PivotTable::removeAllFields() {
     markDirty();
 }
 
-void PivotTable::setSubtotals(bool on) {
-    subtotals_ = on;
-    markDirty();
-}
-void PivotTable::setGrandTotals(bool on) {
-    grandTotals_ = on;
-    markDirty();
-}
-
 void PivotTable::markDirty() {
     dirty_ = true;
     if (viewport()) viewport()->update();
@@ -247,7 +238,6 @@ void PivotTable::setData(db::ColumnarResult data) {
 }
 
 bool PivotTable::setAfterSql(bool on) {
-    afterSql_ = on;
     if (!on) return true;
     auto r = std::make_shared<db::ColumnarResult>();
     QString err;

@@ -32,19 +32,8 @@ namespace bd::pivot {
 
 enum Orientation : int { Hidden = 0, RowArea = 1, ColumnArea = 2, DataArea = 3, PageArea = 4 };
 
-// Aggregate codes 0-8: Sum, Count, Avg, Max, Min, StDev (sample), StDevP (population), Var (sample),
-// VarP (population). NULLs are skipped.
-enum Aggregate : int {
-    Sum = 0,
-    Count = 1,
-    Avg = 2,
-    Max = 3,
-    Min = 4,
-    StDev = 5,
-    StDevP = 6,
-    Var = 7,
-    VarP = 8
-};
+// A data field's aggregate function; its code is what layouts store (engine/Aggregate.h).
+using engine::Agg;
 
 class PivotTable;
 
@@ -59,6 +48,7 @@ public:
     void setPosition(int p);    // beyond the end: last
     int aggregate() const { return aggregate_; }
     void setAggregate(int code); // codes outside 0-8 are ignored
+    void setAggregate(Agg a) { setAggregate(int(a)); }
     // A data field with a formula is calculated: the formula names other data fields (by name or
     // caption, [name] for any name) and is evaluated per cell on their aggregated values.
     QString formula() const { return formula_; }
@@ -100,7 +90,7 @@ private:
     QString name_, caption_, formula_, format_;
     int orientation_ = 0;
     double order_ = 0;
-    int aggregate_ = Sum, labelOrder_ = 0, sortMode_ = 0, sortData_ = 0;
+    int aggregate_ = int(Agg::Sum), labelOrder_ = 0, sortMode_ = 0, sortData_ = 0;
     QSet<QString> hidden_;
 };
 
@@ -156,7 +146,6 @@ public:
     // The after-SQL switch: True runs the record source over the connection and re-pivots. Returns
     // false with lastError() when the query fails (the previous result stays).
     bool setAfterSql(bool on);
-    bool afterSql() const { return afterSql_; }
     // Binds a result directly (tests, layout files with data).
     void setData(std::shared_ptr<const db::ColumnarResult> data);
     void setData(db::ColumnarResult data);
@@ -181,11 +170,6 @@ public:
     // Property changes take effect at recalculate(), or by themselves at the next read of the result
     // or repaint.
     void removeAllFields();
-
-    void setSubtotals(bool on);
-    bool subtotals() const { return subtotals_; }
-    void setGrandTotals(bool on);
-    bool grandTotals() const { return grandTotals_; }
 
     // Re-pivots now; false with lastError() when a field cannot be used (the others still show).
     bool recalculate();
@@ -314,7 +298,7 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::shared_ptr<const engine::PivotResult> result_;
     mutable bool dirty_ = true;
-    bool afterSql_ = false, subtotals_ = true, grandTotals_ = true;
+    bool subtotals_ = true, grandTotals_ = true;
     int connectionType_ = 0;
     QString connectionString_, recordSource_, printHeader_;
     mutable QString lastError_;

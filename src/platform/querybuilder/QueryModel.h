@@ -109,7 +109,6 @@ private:
     void toDesign();
     void repairJoins();
     Join defaultJoin(int index) const;
-    bool fitsCatalog(const Design& d) const;
 
     Catalog catalog_;
     Quoter quote_;

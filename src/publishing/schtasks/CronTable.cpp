@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace schtasks {
+namespace bd::schtasks {
 namespace {
 const QStringList kCodes = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
 // The tag that ends each task line; the shell reads it as a comment.
@@ -164,4 +164,4 @@ bool isTaskLine(const QString& line, const QString& name) {
     return t && t->name == name;
 }
 
-} // namespace schtasks
+} // namespace bd::schtasks

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace schtasks {
+namespace bd::schtasks {
 
 // The switch that starts the program unattended.
 inline const QString kUnattendedSwitch = QStringLiteral("--unattended");
@@ -38,4 +38,4 @@ std::optional<Task> readLine(const QString& line);
 // Whether a line is the one of the task named so.
 bool isTaskLine(const QString& line, const QString& name);
 
-} // namespace schtasks
+} // namespace bd::schtasks

@@ -116,27 +116,27 @@ int create(const QHash<QString, QString>& o) {
         if (!o.contains(QLatin1String(need))) return fail(QStringLiteral("%1 is missing.").arg(need));
     if (o["/SC"].toUpper() != "WEEKLY")
         return fail(QStringLiteral("Only weekly tasks (/SC WEEKLY) are kept."));
-    schtasks::Task t;
+    bd::schtasks::Task t;
     t.name = o["/TN"];
     t.cube = cubeOf(o["/TR"]);
-    const std::optional<QStringList> days = schtasks::parseDays(o["/D"]);
+    const std::optional<QStringList> days = bd::schtasks::parseDays(o["/D"]);
     if (!days) return fail("Invalid days: \"" + o["/D"] + "\" (MON, TUE, WED, THU, FRI, SAT, SUN).");
     t.days = *days;
-    if (!schtasks::parseTime(o["/ST"], &t.hour, &t.minute))
+    if (!bd::schtasks::parseTime(o["/ST"], &t.hour, &t.minute))
         return fail("Invalid start time: \"" + o["/ST"] + "\" (hh:mm, 00:00 to 23:59).");
     const QString program =
         o.value("/PROGRAM", QCoreApplication::applicationDirPath() + "/brintova-deridoro");
     const QString home = o.value("/HOME");
-    for (const QString& why : {schtasks::refusedName(t.name), schtasks::refusedCube(t.cube),
-                               schtasks::refusedProgram(program, home)})
+    for (const QString& why : {bd::schtasks::refusedName(t.name), bd::schtasks::refusedCube(t.cube),
+                               bd::schtasks::refusedProgram(program, home)})
         if (!why.isEmpty()) return fail(why);
 
     QString error;
     QStringList lines = readCrontab(&error);
     if (!error.isEmpty()) return fail(error);
     for (const QString& l : lines)
-        if (schtasks::isTaskLine(l, t.name)) return fail("The task \"" + t.name + "\" already exists.");
-    lines << schtasks::cronLine(t, program, home);
+        if (bd::schtasks::isTaskLine(l, t.name)) return fail("The task \"" + t.name + "\" already exists.");
+    lines << bd::schtasks::cronLine(t, program, home);
     if (!writeCrontab(lines, &error)) return fail(error);
     std::printf("SUCCESS: The scheduled task \"%s\" has been created.\n", t.name.toUtf8().constData());
     return 0;
@@ -149,7 +149,7 @@ int remove(const QHash<QString, QString>& o) {
     QStringList lines = readCrontab(&error);
     if (!error.isEmpty()) return fail(error);
     const qsizetype before = lines.size();
-    lines.removeIf([&](const QString& l) { return schtasks::isTaskLine(l, name); });
+    lines.removeIf([&](const QString& l) { return bd::schtasks::isTaskLine(l, name); });
     if (lines.size() == before) return fail("The task \"" + name + "\" does not exist.", kExitNoSuchTask);
     if (!writeCrontab(lines, &error)) return fail(error);
     std::printf("SUCCESS: The scheduled task \"%s\" was deleted.\n", name.toUtf8().constData());
@@ -161,7 +161,7 @@ int query() {
     const QStringList lines = readCrontab(&error);
     if (!error.isEmpty()) return fail(error);
     for (const QString& l : lines)
-        if (const std::optional<schtasks::Task> t = schtasks::readLine(l))
+        if (const std::optional<bd::schtasks::Task> t = bd::schtasks::readLine(l))
             std::printf("%s\t%s\t%02d:%02d\t%s\n", t->name.toUtf8().constData(),
                         t->days.join(',').toUtf8().constData(), t->hour, t->minute,
                         t->cube.toUtf8().constData());

@@ -1,8 +1,8 @@
 #include "common/general/GeneralState.h"
 
 #include "common/StateWatch.h"
-#include "shell/General.h"
-#include "shell/GeneralDb.h"
+#include "general/General.h"
+#include "general/GeneralDb.h"
 
 namespace bd::test {
 namespace {

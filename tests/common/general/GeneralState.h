@@ -1,6 +1,6 @@
 #pragma once
 // The General module's process-wide globals, as one value a test can keep and put back.
-#include "shell/KeyedCollection.h"
+#include "general/KeyedCollection.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "CubeHarness.h"
 #include "FuzzSupport.h"
 
-#include "designer/DefinitionGrids.h"
+#include "cube/designer/DefinitionGrids.h"
 #include "platform/grid/GridFile.h"
 #include "platform/pivot/PivotTable.h"
 #include "platform/zip/Zip.h"

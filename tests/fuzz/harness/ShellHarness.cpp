@@ -2,9 +2,9 @@
 // chart data file; and the language texts of language.txt.
 #include "FuzzSupport.h"
 
+#include "general/General.h"
 #include "platform/browser/ChartPage.h"
 #include "publishing/ChartFiles.h"
-#include "shell/General.h"
 
 #include <QChart>
 #include <memory>

@@ -6,7 +6,7 @@
 // connector and optionally the type class, separated by tabs ("\t", "\n", "\\" escapes).
 #include "FuzzSupport.h"
 
-#include "viewer/UserFilterSql.h"
+#include "cube/viewer/UserFilterSql.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -15,8 +15,8 @@
 namespace bd::fuzz {
 namespace {
 
-using UserFilterSql::Row;
-using UserFilterSql::Syntax;
+using bd::UserFilterSql::Row;
+using bd::UserFilterSql::Syntax;
 
 constexpr int kMaxRows = 12;
 constexpr int kMaxValue = 400;
@@ -220,21 +220,21 @@ bool literalOf(const QString& value, const QString& cls, bool like, const Syntax
     out.like = like;
     if (cls == "ISNUMERIC") {
         out.placeholder = QString::number(98765000 + k);
-        return UserFilterSql::toSqlNumber(value, &out.literal, s.locale) &&
-               UserFilterSql::toSqlNumber(out.placeholder, &out.placeholderLiteral, s.locale);
+        return bd::UserFilterSql::toSqlNumber(value, &out.literal, s.locale) &&
+               bd::UserFilterSql::toSqlNumber(out.placeholder, &out.placeholderLiteral, s.locale);
     }
     if (cls == "ISTEXT" || cls == "ISMEMO") {
         out.placeholder = QStringLiteral("bdS%1x").arg(k);
         auto literal = [&](const QString& v, QString* l) {
-            return like ? UserFilterSql::likePattern(v, s.likeSeparator, s.dialect, l)
-                        : UserFilterSql::textLiteral(v, s.dialect, l);
+            return like ? bd::UserFilterSql::likePattern(v, s.likeSeparator, s.dialect, l)
+                        : bd::UserFilterSql::textLiteral(v, s.dialect, l);
         };
         return literal(value, &out.literal) && literal(out.placeholder, &out.placeholderLiteral);
     }
     if (cls == "ISDATE") {
         out.placeholder = QStringLiteral("%1-01-01").arg(1700 + k);
-        out.literal = UserFilterSql::FormarFechaSQL(value, s);
-        out.placeholderLiteral = UserFilterSql::FormarFechaSQL(out.placeholder, s);
+        out.literal = bd::UserFilterSql::FormarFechaSQL(value, s);
+        out.placeholderLiteral = bd::UserFilterSql::FormarFechaSQL(out.placeholder, s);
         return !out.literal.isEmpty();
     }
     return false;
@@ -376,7 +376,7 @@ void userFilter(const uint8_t* data, size_t size) {
     Parsed in;
     if (!parseInput(data, size, in)) return;
     Syntax a = in.syntax;
-    const UserFilterSql::Result filtered = UserFilterSql::AplicarFiltro(in.query, in.rows, a);
+    const bd::UserFilterSql::Result filtered = bd::UserFilterSql::AplicarFiltro(in.query, in.rows, a);
     if (!filtered.applied)
         return require(filtered.sql == in.query, "a query no filter applies to is left as it was");
 
@@ -402,7 +402,7 @@ void userFilter(const uint8_t* data, size_t size) {
     for (const Row& r : in.rows)
         if (r.field.contains("bdS") || r.field.contains("98765") || r.field.contains("-01-01")) return;
     Syntax b = in.syntax;
-    const UserFilterSql::Result placeholders = UserFilterSql::AplicarFiltro(in.query, rows, b);
+    const bd::UserFilterSql::Result placeholders = bd::UserFilterSql::AplicarFiltro(in.query, rows, b);
     require(placeholders.applied && placeholders.refused.size() == filtered.refused.size(),
             "harmless values of the same classes give the same filter");
 

@@ -262,7 +262,7 @@ TEST(FileEngine, LargeTableScansSplitOverThreadsGiveTheSerialResult) {
     EXPECT_EQ(split.columns[1].codes[700000], 997u);
 }
 
-TEST(FileEngine, SchemaListsAndDistinctValues) {
+TEST(FileEngine, SchemaLists) {
     QTemporaryDir dir;
     ASSERT_TRUE(writeSqlite(dir.path() + "/s.db", true));
     Connection c;
@@ -275,10 +275,6 @@ TEST(FileEngine, SchemaListsAndDistinctValues) {
     ASSERT_EQ(cols.size(), 2);
     EXPECT_EQ(cols[1].name, "Qty");
     EXPECT_EQ(cols[1].type, 3);
-    EXPECT_EQ(c.distinctValues("BdData", "Notes").size(), 2); // NULL is no value
-    EXPECT_EQ(c.distinctValues("BdData", "Name"), QVariantList({"Ana", "Bruno Ñandú", "Cé"}));
-    EXPECT_TRUE(c.distinctValues("BdData", "Nope", &error).isEmpty());
-    EXPECT_TRUE(error.contains("Nope")) << error.toStdString();
 
     // A recordset outlives the connection it was opened on.
     Recordset rs;

@@ -47,7 +47,7 @@ TEST(NullText, NullAndEmptyAreDifferentMembers) {
     t.setConnectionString(cs);
     t.setRecordSource("SELECT Name, Qty FROM t");
     t.addField("Name", "Name", PageArea)->setOrientation(RowArea);
-    t.addField("Qty", "Qty", DataArea)->setAggregate(Sum);
+    t.addField("Qty", "Qty", DataArea)->setAggregate(Agg::Sum);
     ASSERT_TRUE(t.setAfterSql(true)) << t.lastError().toStdString();
     PivotField* name = t.rowFields().item(0);
     EXPECT_EQ(name->members(), (QStringList{"", "a", "(blank)"}));

@@ -63,7 +63,7 @@ void standardLayout(PivotTable& t) {
     PivotField* a = t.addField("amount", "amount", 3);
     a->setCaption("Amount");
     a->setNumberFormat("#,##0.00");
-    t.addField("qty", "qty", 3)->setAggregate(Max);
+    t.addField("qty", "qty", 3)->setAggregate(Agg::Max);
 }
 
 std::vector<QString> gridTexts(const PivotTable& t) {

@@ -4,6 +4,7 @@
 // Plain C++ (no Qt). Every index here (columns, rows, result rows and columns, levels, data fields)
 // counts from 0.
 #include "platform/db/ColumnarResult.h"
+#include "platform/pivot/engine/Aggregate.h"
 #include "platform/pivot/engine/Tuning.h"
 
 #include <functional>
@@ -15,20 +16,6 @@
 #include <vector>
 
 namespace bd::pivot::engine {
-
-// Aggregate codes as the measure grid hands them over.
-enum class Agg : int {
-    Sum = 0,
-    Count = 1,
-    Avg = 2,
-    Max = 3,
-    Min = 4,
-    StDev = 5,
-    StDevP = 6,
-    Var = 7,
-    VarP = 8
-};
-constexpr int kAggCount = 9;
 
 // Mergeable accumulator: count of non-null values, sum, min, max, mean and M2 (sum of squared
 // deviations from the mean), merged with Chan's formula.
