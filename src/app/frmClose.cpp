@@ -1,4 +1,5 @@
 #include "app/frmClose.h"
+#include "platform/os/Alive.h"
 
 #include "app/FrmMain.h"
 #include "cube/designer/Campos.h"
@@ -60,7 +61,7 @@ void frmClose::Timer_Timer() {
 }
 
 void frmClose::closeCube() {
-    QPointer<frmClose> self(this);
+    const bd::os::Alive alive(this);
     QPointer<Cubo> viewer = Vcampos ? Vcampos->VCubo : nullptr;
     QPointer<FrmMain> main = VinsCube ? VinsCube->Vparent : nullptr;
     bool closed = false;
@@ -74,7 +75,7 @@ void frmClose::closeCube() {
     // A viewer that is gone already or stayed open (Cancel, or its save failed) ends nothing.
     if (closed && main) {
         main->MatarApp();
-    } else if (self) {
+    } else if (alive()) {
         close();
     }
 }

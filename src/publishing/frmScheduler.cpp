@@ -1,4 +1,5 @@
 #include "publishing/frmScheduler.h"
+#include "platform/os/Alive.h"
 
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
@@ -260,12 +261,12 @@ void frmScheduler::cmdAceptar_Click() {
     Guardar();
     setMark(CreatedMark);
     // The run opens the file: the schedule and the auto-close minutes must be in it.
-    QPointer<frmScheduler> self(this);
+    const bd::os::Alive alive(this);
     if (Vcampos && Vcampos->VCubo) Vcampos->VCubo->Guardar(true, false);
-    if (!self) return;
+    if (!alive()) return;
     MsgBox(taskLabel(CurrentTaskName) + " has been created and is ready to run.", Buttons::Ok,
            Icon::Information, "Ok");
-    if (self) finish();
+    if (alive()) finish();
 }
 
 void frmScheduler::finish() {

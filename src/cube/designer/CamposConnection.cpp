@@ -1,6 +1,7 @@
 // The connection tab: the data-link dialog, the table list, the test, the Next checks, the last
 // connection, and unlocking the protected connection and SQL.
 #include "cube/designer/Campos.h"
+#include "platform/os/Alive.h"
 
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
@@ -177,9 +178,9 @@ void Campos::cmdSiguiente_Click() {
         PaintBackground(txtQuery, ColorError);
         return;
     }
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     GoTab(1);
-    if (!self) return;
+    if (!alive()) return;
     General::SaveSetting("OE", "CUBO", "LASTCNN", txtConeccion->toPlainText());
     General::SaveSetting("OE", "CUBO", "LASTSQL", txtQuery->toPlainText());
 }

@@ -2,6 +2,7 @@
 // taking its SQL into the cube (its join chain nested for Access-style SQL), and running any SQL into
 // the preview grid.
 #include "cube/designer/Campos.h"
+#include "platform/os/Alive.h"
 
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
@@ -253,11 +254,11 @@ void Campos::cmdOpenEditor_Click() {
             [this](const QString& n) { return quotedName(n, cmbEngine->currentText(), aQ->connection()); });
         QString error;
         if (!aQ->connectDatabase(&error) || !aQ->loadMetadata(&error)) {
-            QPointer<Campos> self(this);
+            const bd::os::Alive alive(this);
             txtConeccion->setFocus();
             PaintBackground(txtConeccion, ColorError);
             MsgBox(error, Buttons::Ok, Icon::Critical, "Can't connect");
-            if (self) comProbarCnn_Click();
+            if (alive()) comProbarCnn_Click();
             return;
         }
         // A state the builder does not recognise (another program's, a later format) is ignored.
