@@ -31,7 +31,7 @@ FrmMain::Launcher& realLauncher() {
 }
 } // namespace
 
-FrmMain::FrmMain(QWidget* parent) : QWidget(parent), launcher_(&realLauncher()) {
+FrmMain::FrmMain(QWidget* parent) : StartWindow(parent), launcher_(&realLauncher()) {
     setWindowTitle("Brintova Deridoro");
     setObjectName("FrmMain");
     cmdNuevoCubo = new QPushButton("New Cube", this);
@@ -199,12 +199,12 @@ void FrmMain::updateOpenLast() {
 }
 
 void FrmMain::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
+    StartWindow::showEvent(e);
     updateOpenLast();
 }
 
 void FrmMain::changeEvent(QEvent* e) {
-    QWidget::changeEvent(e);
+    StartWindow::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) updateOpenLast();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The start window and the program's start-up object. Other windows reach it through
-// InsCube::Vparent and call NuevoCubo, Terminar, MatarApp, GLV and vEnviarMail.
+// InsCube::Vparent and call NuevoCubo, Terminar, MatarApp, GLV and vEnviarMail (bd::general::StartWindow).
+#include "general/StartWindow.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -10,7 +12,7 @@
 
 class frmSplash;
 
-class FrmMain : public QWidget {
+class FrmMain : public bd::general::StartWindow {
     Q_OBJECT
 public:
     explicit FrmMain(QWidget* parent = nullptr);
@@ -26,24 +28,25 @@ public:
 
     void NuevoCubo(const QString& IdCube, const QString& Conexion, const QString& Query, bool Abrir = false,
                    bool CuboEjemplo = false, const QString& PathCubo = {}, const QString& PathMSFile = {},
-                   const QString& Tipo = {});
+                   const QString& Tipo = {}) override;
     void ComprobarExtension();
     void AbrirCuboInicial();
     static QString LeerArchivo(const QString& path);
-    void Terminar();
+    void Terminar() override;
     // "Open Last" is shown once a last cube is recorded (a cube saved or opened, in this run too).
-    void updateOpenLast();
+    void updateOpenLast() override;
     // Ends the program. While a person can answer, every other open cube first goes through its close
     // sequence, and one the user keeps open keeps the program running; in an unattended run the
     // windows go at once.
-    void MatarApp();
+    void MatarApp() override;
     // Runs the close sequence of every open cube; false when one stayed open.
     bool closeCubes();
-    QString GLV(const QString& ObjectName);
+    QString GLV(const QString& ObjectName) override;
     // One mail through the web mail relay; True when the relay confirmed it, else the reason goes
     // to *error.
     bool vEnviarMail(const QVariant& De, const QVariant& Para, const QVariant& Asunto, const QVariant& Texto,
-                     const QVariant& nombreArchivo, const QVariant& DatosArchivo, QString* error = nullptr);
+                     const QVariant& nombreArchivo, const QVariant& DatosArchivo,
+                     QString* error = nullptr) override;
 
     void cmdNuevoCubo_Click();
     void cmdAbrirCubo_Click();

@@ -5,8 +5,10 @@
 #include <QString>
 #include <memory>
 
-class FrmMain;
 class Cubo;
+namespace bd::general {
+class StartWindow;
+}
 namespace bd::db {
 class Connection;
 class Recordset;
@@ -22,7 +24,7 @@ public:
     QString IdExportCube;
     QString CubeSqlQuery;
     QString CubeConnectionString;
-    QPointer<FrmMain> Vparent;
+    QPointer<bd::general::StartWindow> Vparent;
     std::unique_ptr<bd::db::Connection> CnnSql;
     std::unique_ptr<bd::db::Recordset> RsSql;
     bool Conectado = false;
@@ -33,7 +35,8 @@ public:
     QString DBEngine;
     bool isExample = false;
 
-    // Creates the viewer, lays it out and lets it open or start the cube.
+    // Creates the viewer, lays it out and lets it open or start the cube. The program defines it
+    // (app/ShowCube.cpp): the viewer sits above this object's folder.
     void ShowCube(bool Abrir, bool CuboEjemplo, const QString& PathCubo, const QString& PathMSFile,
                   const QString& Tipo);
 

@@ -1,6 +1,6 @@
 #include "publishing/Alerts.h"
 
-#include "cube/designer/DefinitionGrids.h"
+#include "general/DefinitionLayout.h"
 #include "general/General.h"
 #include "general/GeneralGrid.h"
 #include "platform/controlhost/OleColor.h"
@@ -12,7 +12,7 @@
 
 namespace bd::alerts {
 namespace {
-using G = DefinitionGrids;
+using G = bd::general::DefinitionColumns;
 
 QString esc(const QString& s) {
     return s.toHtmlEscaped();

@@ -1,9 +1,9 @@
 #include "publishing/Export.h"
-#include "platform/os/Alive.h"
 
 #include "general/General.h"
 #include "general/GeneralFiles.h"
 #include "general/GeneralHtml.h"
+#include "platform/os/Alive.h"
 #include "platform/osui/Desktop.h"
 #include "platform/osui/Prompter.h"
 #include "platform/osui/WindowTitle.h"

@@ -1,11 +1,12 @@
 #include "publishing/frmScheduler.h"
-#include "platform/os/Alive.h"
 
-#include "cube/designer/Campos.h"
-#include "cube/viewer/Cubo.h"
+#include "general/BoxColours.h"
+#include "general/DefinitionLayout.h"
 #include "general/General.h"
 #include "general/InsCube.h"
 #include "platform/controlhost/OleColor.h"
+#include "platform/grid/Grid.h"
+#include "platform/os/Alive.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
 #include "publishing/ScheduledTasks.h"
@@ -21,6 +22,9 @@ using bd::os::Answer;
 using bd::os::Buttons;
 using bd::os::Icon;
 using bd::os::MsgBox;
+using Box = bd::general::BoxColours;
+using Sheet = bd::general::PropertySheetRows;
+
 namespace {
 // Auto-close minutes of a scheduled cube whose own are none.
 const QString kDefaultAutoCloseMinutes = QStringLiteral("5");
@@ -89,7 +93,7 @@ frmScheduler::frmScheduler(QWidget* parent) : QDialog(parent) {
     for (QCheckBox* c : dayBoxes()) {
         daysLayout->addWidget(c);
         // A ticked day clears the marking of "no day".
-        connect(c, &QCheckBox::toggled, this, [days] { paintDays(days, Campos::ColorWindow); });
+        connect(c, &QCheckBox::toggled, this, [days] { paintDays(days, Box::ColorWindow); });
     }
     auto* frameLay = new QVBoxLayout(frame);
     frameLay->addLayout(id);
@@ -126,38 +130,39 @@ void frmScheduler::showEvent(QShowEvent* e) {
 
 bool frmScheduler::eventFilter(QObject* o, QEvent* e) {
     // A field marked for correction regains its colour when the user goes back to it.
-    if (e->type() == QEvent::FocusIn) Campos::PaintBackground(static_cast<QWidget*>(o), Campos::ColorWindow);
+    if (e->type() == QEvent::FocusIn) Box::PaintBackground(static_cast<QWidget*>(o), Box::ColorWindow);
     return QDialog::eventFilter(o, e);
 }
 
 void frmScheduler::Abrir() {
     if (!Vcampos) return;
-    const Campos& c = *Vcampos;
+    const bd::grid::Grid* sheet = Vcampos->propertySheet();
+    auto property = [sheet](int row) { return sheet ? sheet->text(Sheet::ColProperty, row) : QString(); };
     const struct {
         int row;
         QLineEdit* box;
-    } texts[] = {{Campos::FilaTareaNombre, txtId},
-                 {Campos::FilaTareaHora, txtTimeHour},
-                 {Campos::FilaTareaMinuto, txtTimeMin}};
+    } texts[] = {{Sheet::FilaTareaNombre, txtId},
+                 {Sheet::FilaTareaHora, txtTimeHour},
+                 {Sheet::FilaTareaMinuto, txtTimeMin}};
     for (const auto& t : texts)
-        if (!c.Property(t.row).isEmpty()) t.box->setText(c.Property(t.row));
+        if (!property(t.row).isEmpty()) t.box->setText(property(t.row));
     const QList<QCheckBox*> days = dayBoxes();
     for (int i = 0; i < days.size(); ++i) {
-        const QString v = c.Property(Campos::FilasTareaDias + i);
+        const QString v = property(Sheet::FilasTareaDias + i);
         // Any other text (a cube never scheduled) leaves the box as it is.
         if (v == "1" || v == "0") days[i]->setChecked(v == "1");
     }
 }
 
 void frmScheduler::Guardar() {
-    if (!Vcampos || !Vcampos->spSave) return;
-    bd::grid::Grid& sheet = *Vcampos->spSave;
-    sheet.setText(Campos::ColProperty, Campos::FilaTareaNombre, txtId->text());
-    sheet.setText(Campos::ColProperty, Campos::FilaTareaHora, txtTimeHour->text());
-    sheet.setText(Campos::ColProperty, Campos::FilaTareaMinuto, txtTimeMin->text());
+    if (!Vcampos || !Vcampos->propertySheet()) return;
+    bd::grid::Grid& sheet = *Vcampos->propertySheet();
+    sheet.setText(Sheet::ColProperty, Sheet::FilaTareaNombre, txtId->text());
+    sheet.setText(Sheet::ColProperty, Sheet::FilaTareaHora, txtTimeHour->text());
+    sheet.setText(Sheet::ColProperty, Sheet::FilaTareaMinuto, txtTimeMin->text());
     const QList<QCheckBox*> days = dayBoxes();
     for (int i = 0; i < days.size(); ++i)
-        sheet.setText(Campos::ColProperty, Campos::FilasTareaDias + i, days[i]->isChecked() ? "1" : "0");
+        sheet.setText(Sheet::ColProperty, Sheet::FilasTareaDias + i, days[i]->isChecked() ? "1" : "0");
 }
 
 void frmScheduler::GetNombreTarea() {
@@ -187,7 +192,7 @@ bool frmScheduler::validate() {
     ValidarNumero(txtTimeMin);
     QString reason;
     auto flag = [&reason](QWidget* box, const QString& why) {
-        if (box) Campos::PaintBackground(box, Campos::ColorError);
+        if (box) Box::PaintBackground(box, Box::ColorError);
         if (reason.isEmpty()) reason = why;
     };
     if (CurrentTaskName.isEmpty())
@@ -202,7 +207,7 @@ bool frmScheduler::validate() {
     for (QCheckBox* c : dayBoxes())
         anyDay = anyDay || c->isChecked();
     if (!anyDay) {
-        paintDays(findChild<QWidget*>("fraDias"), Campos::ColorError);
+        paintDays(findChild<QWidget*>("fraDias"), Box::ColorError);
         flag(nullptr, QStringLiteral("Tick at least one day."));
     }
     const QString path = VinsCube ? VinsCube->PathOpenCube : QString();
@@ -225,9 +230,10 @@ bool frmScheduler::validate() {
 void frmScheduler::ensureAutoClose() {
     if (!Vcampos) return;
     bool ok = false;
-    const double minutes = Vcampos->txtAutoClose->text().trimmed().replace(',', '.').toDouble(&ok);
+    QLineEdit* box = Vcampos->autoCloseMinutes();
+    const double minutes = box->text().trimmed().replace(',', '.').toDouble(&ok);
     // A scheduled cube must close itself, or its run would never end.
-    if (!ok || !(minutes > 0)) Vcampos->txtAutoClose->setText(kDefaultAutoCloseMinutes);
+    if (!ok || !(minutes > 0)) box->setText(kDefaultAutoCloseMinutes);
 }
 
 void frmScheduler::cmdAceptar_Click() {
@@ -262,7 +268,7 @@ void frmScheduler::cmdAceptar_Click() {
     setMark(CreatedMark);
     // The run opens the file: the schedule and the auto-close minutes must be in it.
     const bd::os::Alive alive(this);
-    if (Vcampos && Vcampos->VCubo) Vcampos->VCubo->Guardar(true, false);
+    if (Vcampos) Vcampos->saveCube();
     if (!alive()) return;
     MsgBox(taskLabel(CurrentTaskName) + " has been created and is ready to run.", Buttons::Ok,
            Icon::Information, "Ok");
@@ -286,7 +292,7 @@ bd::publishing::SchedulerResult frmScheduler::BorrarTarea() {
 void frmScheduler::cmdDeleteTask_Click() {
     GetNombreTarea();
     if (!bd::publishing::IsValidTaskName(CurrentTaskName)) {
-        Campos::PaintBackground(txtId, Campos::ColorError);
+        Box::PaintBackground(txtId, Box::ColorError);
         MsgBox(QStringLiteral("The ID may not hold any of \\ / : * ? \" < > | %."), Buttons::Ok,
                Icon::Information, "Error");
         return;

@@ -4,6 +4,7 @@
 // rows 13-22 of the cube's property sheet, a marker per task name in the settings store. Shown
 // modally by Campos::OpenScheduler, which sets VinsCube and Vcampos first.
 #include "publishing/Scheduler.h"
+#include "publishing/SchedulerDesigner.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <QPushButton>
 
 class InsCube;
-class Campos;
 
 class frmScheduler : public QDialog {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     explicit frmScheduler(QWidget* parent = nullptr);
 
     QPointer<InsCube> VinsCube;
-    QPointer<Campos> Vcampos;
+    QPointer<bd::publishing::SchedulerDesigner> Vcampos; // the designer (Campos)
 
     QLineEdit* txtId;
     QLineEdit* txtTimeHour;

@@ -1,6 +1,5 @@
 // The mail relay and the upload command against local servers inside the test, with real curl.
 #include "general/GeneralWeb.h"
-#include "app/FrmMain.h"
 #include "common/LocalHttpServer.h"
 #include "common/TestSupport.h"
 #include "general/General.h"
@@ -18,24 +17,6 @@ using test::FakeRelay;
 using test::HttpRequest;
 using test::HttpResponse;
 using test::LocalHttpServer;
-
-TEST(MailRelay, TheRelayReceivesTheSixFieldsExactly) {
-    test::TempHome home(false);
-    FakeRelay relay;
-    FrmMain start;
-    const QString body = "<b>Amount</b> & Co = 100 %\r\nÑandú – “quoted” 'single'";
-    QString error;
-    ASSERT_TRUE(start.vEnviarMail("alerts@example.com", "a@example.com;b+c@example.com",
-                                  "Alerta: ñ & =", body, "", ".", &error))
-        << error.toStdString();
-    ASSERT_EQ(relay.mails.size(), 1);
-    const QHash<QString, QString> want = {
-        {"txtDe", "alerts@example.com"}, {"txtPara", "a@example.com;b+c@example.com"},
-        {"txtAsunto", "Alerta: ñ & ="},  {"txtTexto", body},
-        {"txtNombreArchivo", ""},        {"txtDatosArchivo", "."}};
-    EXPECT_EQ(relay.mails[0], want);
-    EXPECT_EQ(relay.requests[0].target, "/desktop/Send.html");
-}
 
 // Success is a 2xx answer whose text holds "OK" anywhere, also inside a word, but not in a tag.
 TEST(MailRelay, SuccessIsA2xxAnswerWhoseTextHoldsOK) {
@@ -66,21 +47,6 @@ TEST(MailRelay, SuccessIsA2xxAnswerWhoseTextHoldsOK) {
     QString error;
     EXPECT_FALSE(General::EnviarMailWeb("a", "b", "c", "d", "", ".", &error));
     EXPECT_TRUE(error.startsWith("The mail relay failed: ")) << error.toStdString();
-}
-
-TEST(MailRelay, ARelayThatNeverAnswersGivesFalseAfterTheLimit) {
-    test::TempHome home(false);
-    FakeRelay relay;
-    relay.answer = [](const QHash<QString, QString>&) { return HttpResponse{200, "text/plain", "", true}; };
-    FrmMain start;
-    QElapsedTimer t;
-    t.start();
-    QString error;
-    EXPECT_FALSE(start.vEnviarMail("a", "b", "c", "d", "", ".", &error));
-    EXPECT_GE(t.elapsed(), General::kRelayTimeoutSeconds * 1000);
-    EXPECT_LT(t.elapsed(), General::kRelayTimeoutSeconds * 1000 + 5000);
-    EXPECT_EQ(error, "The mail relay failed: no answer within 30 seconds.");
-    EXPECT_EQ(relay.mails.size(), 1);
 }
 
 TEST(WebSettings, DefaultsAndOverrides) {

@@ -1,6 +1,4 @@
-// The small shared windows: the colour picker, the mail busy window and the auto-close countdown on
-// its own.
-#include "app/frmClose.h"
+// The small shared windows: the colour picker and the mail busy window.
 #include "common/TestSupport.h"
 #include "general/FrmColor.h"
 #include "general/General.h"
@@ -119,19 +117,4 @@ TEST(MailBusyWindow, ThePictureCyclesThroughThreePlacesAndStaysAnywhereElse) {
     m.Picture2->move(os::twipsToPixels(3000), m.Picture2->y());
     clock.advance(900);
     EXPECT_EQ(os::pixelsToTwips(m.Picture2->x()), 3000);
-}
-
-// A countdown whose cube is gone ends nothing: it only closes itself.
-TEST(Countdown, WithoutACubeRunningOutOnlyClosesItself) {
-    os::ManualClock clock;
-    QPointer<frmClose> f = new frmClose;
-    f->show();
-    EXPECT_EQ(f->lblAutoclose->text(), "Auto closing in 20 seconds. ");
-    clock.advance(19000);
-    ASSERT_TRUE(f);
-    EXPECT_TRUE(f->counting());
-    EXPECT_EQ(f->lblAutoclose->text(), "Auto closing in 1 seconds. ");
-    clock.advance(1000);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(f.isNull());
 }

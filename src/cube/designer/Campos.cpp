@@ -29,7 +29,7 @@ public:
 };
 } // namespace
 
-Campos::Campos(QWidget* parent) : QWidget(parent, Qt::Window), DefinitionGrids(this) {
+Campos::Campos(QWidget* parent) : SchedulerDesigner(parent, Qt::Window), DefinitionGrids(this) {
     setObjectName("Campos");
     auto named = [](auto* w, const char* name) {
         w->setObjectName(name);

@@ -3,8 +3,11 @@
 // are spread over several source files by subject (Campos*.cpp).
 #include "cube/designer/DefinitionGrids.h"
 #include "cube/designer/PivotArrangement.h"
+#include "general/BoxColours.h"
 #include "general/CBalloonToolTip.h"
+#include "general/DefinitionLayout.h"
 #include "platform/grid/Grid.h"
+#include "publishing/SchedulerDesigner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +41,10 @@ namespace bd::querybuilder {
 class QueryBuilder;
 }
 
-class Campos : public QWidget, public DefinitionGrids {
+class Campos : public bd::publishing::SchedulerDesigner,
+               public DefinitionGrids,
+               public bd::general::PropertySheetRows,
+               public bd::general::BoxColours {
     Q_OBJECT
 public:
     explicit Campos(QWidget* parent = nullptr);
@@ -118,7 +124,7 @@ public:
     // Closes the whole cube through its viewer's close sequence; false when the user kept it (Cancel,
     // or a save that did not happen), the designer then as it was.
     bool closeCube();
-    void cmdAdvSet_Click();
+    void cmdAdvSet_Click() override;
     void cmdLastQuery_Click();
     void OpenScheduler();
     void cmdOpenScheduler_Click();
@@ -135,7 +141,6 @@ public:
     BalloonTip* Balloon() const { return balloon_.window(); }
     void DestroyBalloon();
     QPointer<bd::grid::Grid> VaOnfocus;
-    static constexpr uint32_t ColorWindow = 0x80000005;
     static constexpr uint32_t ColorLocked = 0xE0E0E0;
     static constexpr uint32_t ColorFree = 0xFFFFFF;
     // The password prompt (frmPassword) over the designer: the text confirmed, "" when closed.
@@ -172,9 +177,6 @@ public:
     int getDecimals(const QString& Campo) const;
     // OK (cmdAceptar) loads the definition into the pivot. Safe to call more than once.
     void connectRefreshHandlers();
-    // Back colour of a text box as an OLE colour (&H8080FF marks a field the user must correct).
-    static void PaintBackground(QWidget* control, uint32_t ole);
-    static constexpr uint32_t ColorError = 0x8080FF;
 
     // ---- definition grid editing ----
     // The measure grid and the filter grid share one place beside spCam; the button of the grid on
@@ -355,47 +357,12 @@ private:
 
 public:
     // ---- cube file and property sheet support ----
-    // Rows of the property sheet spSave (column 1). Rows 2 and 3 keep their value in the cell tag;
-    // the query builder's state is the tag of cell (0,0).
-    static constexpr int ColProperty = 1;
-    static constexpr int FilaNombreCubo = 1;
-    static constexpr int FilaConexion = 2;
-    static constexpr int FilaConsultaSQL = 3;
-    static constexpr int FilaRefrescarCopia = 4;
-    static constexpr int FilaDescripcion = 5;
-    static constexpr int FilaPasswordCubo = 6;
-    static constexpr int FilaProtegerConexion = 7;
-    static constexpr int FilaProtegerSQL = 8;
-    static constexpr int FilaPedirPassword = 9;
-    static constexpr int FilaRefrescarAlAbrir = 10;
-    static constexpr int FilaEnviarAlertas = 11;
-    static constexpr int FilaMinutosRefresco = 12;
-    static constexpr int FilaTareaNombre = 13;
-    static constexpr int FilaTareaHora = 14;
-    static constexpr int FilaTareaMinuto = 15;
-    static constexpr int FilasTareaDias = 16; // 16..22, Monday..Sunday
-    static constexpr int FilaMinutosCierre = 23;
-    static constexpr int FilaGuardarConDatos = 24;
-    static constexpr int FilaSeparadorLike = 25;
-    static constexpr int FilaFormatoFecha = 26;
-    static constexpr int FilaIndicadorFecha = 27;
-    static constexpr int FilaFormatoHora = 28;
-    static constexpr int FilaFuncionFecha = 29;
-    static constexpr int FilaMotorDB = 30;
-    static constexpr int FilaPanelFiltros = 31;
-    static constexpr int FilaSinGrafico = 32;
-    static constexpr int FilaMedidaGrafico = 34;
-    static constexpr int FilaPosicionSplitFil = 35;
-    static constexpr int FilaPosicionSplit = 36;
-    static constexpr int FilaIdExportacion = 37;
-    static constexpr int FilaSubirAlSalir = 38;
-    static constexpr int FilaMailsSubida = 40;
-    static constexpr int FilaPixelesFuente = 41;
-    static constexpr int FilaProtegerConfiguracion = 42;
-    static constexpr int PropertyRows = 42;
-    static constexpr int RowQueryState = 0; // with column 0: CeldaEstadoConsulta
     // Text of a property-sheet row (column 1).
     QString Property(int row) const;
+    // What the scheduler window asks of the designer.
+    bd::grid::Grid* propertySheet() const override;
+    QLineEdit* autoCloseMinutes() const override;
+    void saveCube() override;
     // The cube settings as the designer had them when it was created; a cube opened into a designer
     // that held another starts from them again, with both minute timers stopped.
     void SaveInitialOptions();

@@ -1,7 +1,6 @@
 // The connection tab: the data-link dialog, the table list, the test, the Next checks, the last
 // connection, and unlocking the protected connection and SQL.
 #include "cube/designer/Campos.h"
-#include "platform/os/Alive.h"
 
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
@@ -11,6 +10,7 @@
 #include "platform/datalink/DataLinkDialog.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
+#include "platform/os/Alive.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
 

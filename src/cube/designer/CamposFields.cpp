@@ -34,13 +34,6 @@ bool sameName(const QString& a, const QString& b) {
 
 } // namespace
 
-void Campos::PaintBackground(QWidget* control, uint32_t ole) {
-    if (!control) return;
-    QPalette p = control->palette();
-    p.setColor(QPalette::Base, bd::olecolor::oleToColor(ole));
-    control->setPalette(p);
-}
-
 int Campos::BuscarPosicion(Grid& Grilla) {
     for (int r = 1; r <= Grilla.maxRows(); ++r)
         if (Grilla.text(1, r).isEmpty()) return r;

@@ -1,11 +1,24 @@
 // The designer's side of the cube file: the property sheet's rows and the cube settings a newly
 // opened cube starts from.
 #include "cube/designer/Campos.h"
+#include "cube/viewer/Cubo.h"
 #include "platform/os/Clock.h"
 #include "platform/querybuilder/QueryBuilder.h"
 
 QString Campos::Property(int row) const {
     return spSave ? spSave->text(ColProperty, row) : QString();
+}
+
+bd::grid::Grid* Campos::propertySheet() const {
+    return spSave;
+}
+
+QLineEdit* Campos::autoCloseMinutes() const {
+    return txtAutoClose;
+}
+
+void Campos::saveCube() {
+    if (VCubo) VCubo->Guardar(true, false);
 }
 
 void Campos::SaveInitialOptions() {

@@ -2,7 +2,6 @@
 // pair, removing a row, the field dialog from a filter's name, and the field lookups the filter grids
 // share (a field's display format and its decimals).
 #include "cube/designer/Campos.h"
-#include "platform/os/Alive.h"
 
 #include "cube/viewer/Cubo.h"
 #include "cube/viewer/FieldRange.h"
@@ -13,6 +12,7 @@
 #include "general/General.h"
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
+#include "platform/os/Alive.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/Prompter.h"
 

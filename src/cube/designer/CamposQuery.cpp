@@ -2,13 +2,13 @@
 // taking its SQL into the cube (its join chain nested for Access-style SQL), and running any SQL into
 // the preview grid.
 #include "cube/designer/Campos.h"
-#include "platform/os/Alive.h"
 
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
 #include "general/GeneralDb.h"
 #include "general/InsCube.h"
 #include "platform/db/Connection.h"
+#include "platform/os/Alive.h"
 #include "platform/osui/Prompter.h"
 #include "platform/querybuilder/QueryBuilder.h"
 #include "platform/toolbar/Toolbar.h"

@@ -1,12 +1,12 @@
 // Loading the definition into the viewer's pivot and the cube refresh.
 #include "cube/designer/Campos.h"
-#include "platform/os/Alive.h"
 
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
 #include "general/GeneralDb.h"
 #include "general/InsCube.h"
 #include "platform/db/Connection.h"
+#include "platform/os/Alive.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/Prompter.h"
 

@@ -2,7 +2,7 @@
 // auto-close countdown they open.
 #include "cube/designer/Campos.h"
 
-#include "app/frmClose.h"
+#include "cube/designer/frmClose.h"
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
 #include "platform/os/Clock.h"

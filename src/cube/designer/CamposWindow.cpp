@@ -1,12 +1,12 @@
 // The designer window's life: activation, closing and hiding, the tabs and the toolbar, the hint
 // balloon and the lock state of the definition grids.
 #include "cube/designer/Campos.h"
-#include "platform/os/Alive.h"
 
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
+#include "platform/os/Alive.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"

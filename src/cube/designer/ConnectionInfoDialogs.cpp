@@ -1,7 +1,7 @@
 #include "cube/designer/ConnectionInfoDialogs.h"
 
-#include "app/FrmMain.h"
 #include "cube/designer/NewCubePictures.h"
+#include "general/StartWindow.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -11,14 +11,14 @@ constexpr int kPictureSide = 72;
 constexpr int kTextWidth = 420;
 
 // A language text as a label shows it: the file's line breaks are CR LF.
-QString languageText(FrmMain* main, const QString& key) {
+QString languageText(bd::general::StartWindow* main, const QString& key) {
     return main ? main->GLV(key).replace("\r\n", "\n") : QString();
 }
 } // namespace
 
-ConnectionInfoDialog::ConnectionInfoDialog(FrmMain* main, QWidget* parent, const QString& name,
-                                           const QString& caption, const QString& textKey,
-                                           const QString& kind)
+ConnectionInfoDialog::ConnectionInfoDialog(bd::general::StartWindow* main, QWidget* parent,
+                                           const QString& name, const QString& caption,
+                                           const QString& textKey, const QString& kind)
     : QDialog(parent) {
     setObjectName(name);
     setWindowTitle(caption);
@@ -53,11 +53,11 @@ void ConnectionInfoDialog::cmdAceptar_Click() {
     accept();
 }
 
-frmSqlCon::frmSqlCon(FrmMain* main, QWidget* parent)
+frmSqlCon::frmSqlCon(bd::general::StartWindow* main, QWidget* parent)
     : ConnectionInfoDialog(main, parent, "frmSqlCon", "Sql Server", "frmSqlCon.lblgen", "MSSQL") {}
 
-frmOracleCon::frmOracleCon(FrmMain* main, QWidget* parent)
+frmOracleCon::frmOracleCon(bd::general::StartWindow* main, QWidget* parent)
     : ConnectionInfoDialog(main, parent, "frmOracleCon", "Oracle", "frmOracleCon.lblgen", "ORACLE") {}
 
-frmMySqlCon::frmMySqlCon(FrmMain* main, QWidget* parent)
+frmMySqlCon::frmMySqlCon(bd::general::StartWindow* main, QWidget* parent)
     : ConnectionInfoDialog(main, parent, "frmMySqlCon", "MySql", "frmMySqlCon.lblgen", "MYSQL") {}

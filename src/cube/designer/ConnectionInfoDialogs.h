@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QPushButton>
 
-class FrmMain;
+namespace bd::general {
+class StartWindow;
+}
 
 class ConnectionInfoDialog : public QDialog {
     Q_OBJECT
@@ -20,24 +22,24 @@ public:
 
 protected:
     // textKey: the language key of lblGen; kind: the engine whose picture is shown.
-    ConnectionInfoDialog(FrmMain* main, QWidget* parent, const QString& name, const QString& caption,
-                         const QString& textKey, const QString& kind);
+    ConnectionInfoDialog(bd::general::StartWindow* main, QWidget* parent, const QString& name,
+                         const QString& caption, const QString& textKey, const QString& kind);
 };
 
 class frmSqlCon : public ConnectionInfoDialog {
     Q_OBJECT
 public:
-    explicit frmSqlCon(FrmMain* main, QWidget* parent = nullptr);
+    explicit frmSqlCon(bd::general::StartWindow* main, QWidget* parent = nullptr);
 };
 
 class frmOracleCon : public ConnectionInfoDialog {
     Q_OBJECT
 public:
-    explicit frmOracleCon(FrmMain* main, QWidget* parent = nullptr);
+    explicit frmOracleCon(bd::general::StartWindow* main, QWidget* parent = nullptr);
 };
 
 class frmMySqlCon : public ConnectionInfoDialog {
     Q_OBJECT
 public:
-    explicit frmMySqlCon(FrmMain* main, QWidget* parent = nullptr);
+    explicit frmMySqlCon(bd::general::StartWindow* main, QWidget* parent = nullptr);
 };

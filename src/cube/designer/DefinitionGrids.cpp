@@ -1,7 +1,6 @@
 #include "cube/designer/DefinitionGrids.h"
 #include "platform/db/AdoTypes.h"
 #include "platform/pivot/NumberFormat.h"
-#include "platform/pivot/engine/Aggregate.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -95,12 +94,6 @@ QString DefinitionGrids::TypeClassOf(int t) {
     if (t == LongVarChar || t == LongVarWChar) return ISMEMO;
     if (t == Date || t == DBTimeStamp) return ISDATE;
     return ISTEXT;
-}
-
-std::optional<int> DefinitionGrids::AggregateCodeOf(const QString& text) {
-    // "DC" + text against "DC" + each name is the same compare as text against the name.
-    if (const auto a = bd::pivot::engine::aggOfName(text.toStdString())) return int(*a);
-    return std::nullopt;
 }
 
 DefinitionGrids::DefinitionGrids(QWidget* parent) {

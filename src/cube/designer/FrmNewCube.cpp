@@ -1,9 +1,9 @@
 #include "cube/designer/FrmNewCube.h"
 
-#include "app/FrmMain.h"
 #include "cube/designer/Campos.h"
 #include "cube/designer/ConnectionInfoDialogs.h"
 #include "cube/designer/NewCubePictures.h"
+#include "general/StartWindow.h"
 #include "platform/db/Connection.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
@@ -25,7 +25,7 @@ constexpr int kButtonSpacing = 10;
 constexpr int kFileOpenTimeout = 10;
 } // namespace
 
-FrmNewCube::FrmNewCube(FrmMain& main) : QDialog(&main), main_(&main) {
+FrmNewCube::FrmNewCube(bd::general::StartWindow& main) : QDialog(&main), main_(&main) {
     setObjectName("FrmNewCube");
     setWindowTitle("Choose a database type");
     cmdAccess = pictureButton("cmdAccess", "Access", "ACCESS", "Access");

@@ -10,12 +10,14 @@
 #include <QPointer>
 #include <QToolButton>
 
-class FrmMain;
+namespace bd::general {
+class StartWindow;
+}
 
 class FrmNewCube : public QDialog {
     Q_OBJECT
 public:
-    explicit FrmNewCube(FrmMain& main);
+    explicit FrmNewCube(bd::general::StartWindow& main);
 
     // File selection for a data-file cube ("ACCESS" or "EXCEL").
     void GetCDOpen(QString& Tipo);
@@ -50,6 +52,6 @@ private:
     // Hands the cube to the start window and closes the chooser.
     void handOver(const QString& IdCube, const QString& PathMSFile, const QString& Tipo);
 
-    QPointer<FrmMain> main_;
+    QPointer<bd::general::StartWindow> main_;
     QHash<QObject*, QString> hints_;
 };

@@ -1,4 +1,5 @@
 #include "cube/designer/UserEditText.h"
+
 #include "platform/os/Alive.h"
 
 #include <QContextMenuEvent>

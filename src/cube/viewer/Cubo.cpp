@@ -1,12 +1,12 @@
 // The viewer window's life: its controls, the designer it creates, activation and the close sequence.
 #include "cube/viewer/Cubo.h"
 
-#include "app/FrmMain.h"
 #include "cube/designer/Campos.h"
 #include "general/General.h"
 #include "general/GeneralFiles.h"
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
+#include "general/StartWindow.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/Prompter.h"

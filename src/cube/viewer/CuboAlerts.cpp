@@ -1,11 +1,11 @@
 // The viewer's alerts: the search over its pivot, the highlighting of cells in range, the alert mails
 // sent when it closes and the report-updated mail sent after a publishing.
-#include "app/FrmMain.h"
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
 #include "general/GeneralWeb.h"
 #include "general/InsCube.h"
+#include "general/StartWindow.h"
 #include "general/frmMail.h"
 #include "platform/osui/Prompter.h"
 #include "publishing/Alerts.h"

@@ -1,10 +1,10 @@
 // The viewer's main toolbar AB: its bands and tools, and one handler that runs the command of the
 // clicked tool's name.
-#include "app/FrmMain.h"
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
+#include "general/StartWindow.h"
 #include "platform/os/Alive.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/Prompter.h"

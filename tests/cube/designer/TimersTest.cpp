@@ -1,8 +1,8 @@
 // The designer's minute timers on a fake clock: when the auto-refresh runs, when the auto-close
 // countdown opens, how it closes the cube and ends the program, and the minutes boxes' rules.
 #include "app/FrmMain.h"
-#include "app/frmClose.h"
 #include "cube/designer/RefreshTestCube.h"
+#include "cube/designer/frmClose.h"
 #include "general/General.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/Desktop.h"

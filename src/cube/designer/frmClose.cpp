@@ -1,10 +1,10 @@
-#include "app/frmClose.h"
-#include "platform/os/Alive.h"
+#include "cube/designer/frmClose.h"
 
-#include "app/FrmMain.h"
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
 #include "general/InsCube.h"
+#include "general/StartWindow.h"
+#include "platform/os/Alive.h"
 #include "platform/os/Clock.h"
 
 #include <QCloseEvent>
@@ -63,7 +63,7 @@ void frmClose::Timer_Timer() {
 void frmClose::closeCube() {
     const bd::os::Alive alive(this);
     QPointer<Cubo> viewer = Vcampos ? Vcampos->VCubo : nullptr;
-    QPointer<FrmMain> main = VinsCube ? VinsCube->Vparent : nullptr;
+    QPointer<bd::general::StartWindow> main = VinsCube ? VinsCube->Vparent : nullptr;
     bool closed = false;
     if (viewer) {
         // Alerts and upload go without questions; unsaved changes are still asked about, and the
