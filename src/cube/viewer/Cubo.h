@@ -3,12 +3,12 @@
 // toolbar. Its procedures are spread over several source files by subject (Cubo*.cpp).
 #include "cube/viewer/SplitBar.h"
 #include "general/CBalloonToolTip.h"
+#include "platform/browser/ChartFiles.h"
 #include "platform/browser/PageView.h"
 #include "platform/grid/Grid.h"
 #include "platform/osui/Desktop.h"
 #include "platform/pivot/PivotTable.h"
 #include "platform/toolbar/Toolbar.h"
-#include "publishing/ChartFiles.h"
 
 #include <QAction>
 #include <QFrame>
