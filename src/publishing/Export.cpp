@@ -3,6 +3,7 @@
 #include "general/General.h"
 #include "general/GeneralFiles.h"
 #include "general/GeneralHtml.h"
+#include "platform/os/Alive.h"
 #include "platform/osui/Desktop.h"
 #include "platform/osui/Prompter.h"
 #include "platform/osui/WindowTitle.h"
@@ -112,7 +113,7 @@ bool Export::ExportTo(const QString& path, QString* error) {
 
 void Export::cmdAceptar_Click() {
     using namespace bd::os;
-    const QPointer<Export> self(this);
+    const bd::os::Alive alive(this);
     const QString extension = Option1->isChecked() ? QStringLiteral("xls") : QStringLiteral("html");
     FileDialogRequest r;
     r.save = true;
@@ -120,7 +121,7 @@ void Export::cmdAceptar_Click() {
     r.fileName = ProposedName(TABLA, extension);
     r.defaultExt = extension;
     const std::optional<QString> chosen = fileDialogs().choose(r);
-    if (!self) return;
+    if (!alive()) return;
     auto fail = [](const QString& why) { MsgBox(why, Buttons::Ok, Icon::Critical, "Export Error"); };
     // The dialog's own cancel error.
     if (!chosen) return fail("Cancel was selected.");

@@ -6,6 +6,7 @@
 #include "general/InsCube.h"
 #include "platform/controlhost/OleColor.h"
 #include "platform/grid/Grid.h"
+#include "platform/os/Alive.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
 #include "publishing/ScheduledTasks.h"
@@ -266,12 +267,12 @@ void frmScheduler::cmdAceptar_Click() {
     Guardar();
     setMark(CreatedMark);
     // The run opens the file: the schedule and the auto-close minutes must be in it.
-    QPointer<frmScheduler> self(this);
+    const bd::os::Alive alive(this);
     if (Vcampos) Vcampos->saveCube();
-    if (!self) return;
+    if (!alive()) return;
     MsgBox(taskLabel(CurrentTaskName) + " has been created and is ready to run.", Buttons::Ok,
            Icon::Information, "Ok");
-    if (self) finish();
+    if (alive()) finish();
 }
 
 void frmScheduler::finish() {

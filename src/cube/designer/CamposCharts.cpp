@@ -5,6 +5,7 @@
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
 #include "platform/grid/GridStore.h"
+#include "platform/os/Alive.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
 #include "platform/osui/Twips.h"
@@ -63,7 +64,7 @@ void Campos::cmdChartProperties_Click() {
         bd::os::MsgBox("Select a field in the measure grid.", Buttons::Ok, Icon::None, "Select a field");
         return;
     }
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     QPointer<frmChartProperties> f = new frmChartProperties(this);
     QLineEdit* const cajas[] = {f->txtTitle,   f->txtSubTitle, f->txtxAxis,      f->txtyAxis,
                                 f->txtMaxChar, f->txtAutohide, f->txtResultLimit};
@@ -75,7 +76,7 @@ void Campos::cmdChartProperties_Click() {
     f->Vcampos = this;
     f->setWindowTitle(f->windowTitle() + ". Field: " + g.text(ColMedida, row));
     bd::os::runDialog(f);
-    if (!self || !f) return;
+    if (!alive(f)) return;
     if (f->Cambio && spCal && row <= spCal->maxRows()) {
         g.setText(ColTipoGrafico, row, f->cmbTypeGraph->currentText());
         for (int i = 0; i < int(std::size(cajas)); ++i)

@@ -10,6 +10,7 @@
 #include "platform/datalink/DataLinkDialog.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
+#include "platform/os/Alive.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
 
@@ -177,9 +178,9 @@ void Campos::cmdSiguiente_Click() {
         PaintBackground(txtQuery, ColorError);
         return;
     }
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     GoTab(1);
-    if (!self) return;
+    if (!alive()) return;
     General::SaveSetting("OE", "CUBO", "LASTCNN", txtConeccion->toPlainText());
     General::SaveSetting("OE", "CUBO", "LASTSQL", txtQuery->toPlainText());
 }

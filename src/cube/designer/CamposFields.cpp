@@ -4,6 +4,7 @@
 // procedures that make a field a measure or a filter.
 #include "cube/designer/Campos.h"
 #include "cube/designer/GridRedraw.h"
+#include "platform/os/Alive.h"
 
 #include "cube/designer/frmFieldProperties.h"
 #include "cube/viewer/Cubo.h"
@@ -163,14 +164,14 @@ void Campos::Iniciar() {
         return;
     }
     if (!VinsCube) return;
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     starting_ = true;
     struct ClearOnExit {
         QPointer<Campos> c;
         ~ClearOnExit() {
             if (c) c->starting_ = false;
         }
-    } fin{self};
+    } fin{alive.self()};
 
     RedrawOff sr{spCam, spCal};
     auto colaDeError = [&](const QString& descripcion) {
@@ -187,11 +188,11 @@ void Campos::Iniciar() {
     if (txtQuery->toPlainText() != VinsCube->CubeSqlQuery) txtQuery->setPlainText(VinsCube->CubeSqlQuery);
     if (SSTab1->currentIndex() != 1) {
         GoTab(1);
-        if (!self || !VinsCube) return;
+        if (!alive(VinsCube)) return;
     }
 
     const bool abierta = General::AbrirConexion(*VinsCube);
-    if (!self || !VinsCube) return;
+    if (!alive(VinsCube)) return;
     if (!abierta) {
         PaintBackground(txtConeccion, ColorError);
         sr.restore();
@@ -247,7 +248,7 @@ bool Campos::openFieldsRecordset(QString* problem) {
 // The query's fields that spCam lacks go into its first free rows (an image field is refused);
 // anyNumeric is set when a field of the grid is numeric. False when the window went away.
 bool Campos::addQueryFields(const QVector<bd::db::Field>& fields, bool* anyNumeric) {
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     Grid& g = *spCam;
     for (const bd::db::Field& f : fields) {
         if (EstaEnGrilla(g, f.name)) {
@@ -258,7 +259,7 @@ bool Campos::addQueryFields(const QVector<bd::db::Field>& fields, bool* anyNumer
         if (typeClass.isEmpty()) {
             bd::os::MsgBox("Field " + f.name + " is a Image type. Can not be displayed", bd::os::Buttons::Ok,
                            bd::os::Icon::Information, QStringLiteral("Fields"));
-            if (!self || !VinsCube) return false;
+            if (!alive(VinsCube)) return false;
             continue;
         }
         int r = BuscarPosicion(g);
@@ -482,7 +483,7 @@ void Campos::spCam_DblClick(int col, int row) {
     const QString name = g.text(ColCampo, row);
     if (name.isEmpty()) return;
     const QString typeClass = g.cellTag(ColTipoCampo, row);
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     QPointer<frmFieldProperties> f = new frmFieldProperties(this);
     f->txtId->setText(name);
     const QString caption = g.cellTag(TagCaption, row);
@@ -501,7 +502,7 @@ void Campos::spCam_DblClick(int col, int row) {
     }
     f->txtType->setText(typeClass.mid(2));
     const int resultado = bd::os::runDialog(f);
-    if (!self || !f) return;
+    if (!alive(f)) return;
     if (f->Cambio && spCam && row <= spCam->maxRows()) {
         const QString id = f->txtId->text(), nuevo = f->txtCaption->text(), formato = f->txtFormat->text();
         const bool visor = VCubo && VCubo->isVisible();

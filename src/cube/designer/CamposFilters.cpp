@@ -12,6 +12,7 @@
 #include "general/General.h"
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
+#include "platform/os/Alive.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/Prompter.h"
 
@@ -222,7 +223,7 @@ void Campos::chooseFilterValues(int col, int row) {
     f.between = g.cellType(ColValorHasta, row) == TypeButton;
     f.limitsInPairs = col == ColLimiteDesde || col == ColLimiteHasta;
 
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     // The field's range in the data the viewer's table holds (after a refresh).
     const auto span = VCubo ? bd::FieldRange::Of(VCubo->DC->data().get(), f.field) : std::nullopt;
     const bd::FieldRange::Span* data = span ? &*span : nullptr;
@@ -235,7 +236,7 @@ void Campos::chooseFilterValues(int col, int row) {
         e = pickDate(f, data);
     else
         return;
-    if (!self || !e.accepted || !spFil || row > spFil->maxRows()) return;
+    if (!alive(spFil) || !e.accepted || row > spFil->maxRows()) return;
     // With another operator than Between the one value always lands in the pair's first column.
     const int primera = f.limitsInPairs ? ColLimiteDesde : ColValorDesde;
     const int segunda = f.limitsInPairs ? ColLimiteHasta : ColValorHasta;
@@ -251,10 +252,10 @@ void Campos::chooseFilterValues(int col, int row) {
 }
 
 void Campos::removeFilter(int row) {
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     if (MsgBox("Are you sure to remove this row ?", Buttons::YesNo, Icon::None, "Remove") != Answer::Yes)
         return;
-    if (!self || !spFil || row > spFil->maxRows()) return;
+    if (!alive(spFil) || row > spFil->maxRows()) return;
     Grid& g = *spFil;
     const int rowCount = g.maxRows();
     g.deleteRows(row, 1);
@@ -320,11 +321,11 @@ void Campos::spFil_DblClick(int col, int row) {
     if (col != ColFiltroCampo || row < 1 || row > g.maxRows()) return;
     const QString name = g.text(ColFiltroCampo, row);
     if (name.isEmpty()) return;
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     for (int i = 1; spCam && i <= spCam->maxRows(); ++i) {
         if (spCam->text(ColCampo, i) != name) continue;
         spCam_DblClick(ColCampo, i);
-        if (!self || !spFil || !spCam || row > spFil->maxRows()) return;
+        if (!alive(spFil, spCam) || row > spFil->maxRows()) return;
         g.setCellTag(TagCaption, row, spCam->cellTag(TagCaption, i));
         g.setCellTag(TagFormato, row, spCam->cellTag(TagFormato, i));
     }

@@ -2,6 +2,7 @@
 // the expression the pivot evaluates.
 #include "cube/designer/Campos.h"
 #include "cube/designer/frmFormula.h"
+#include "platform/os/Alive.h"
 
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
@@ -86,7 +87,7 @@ void Campos::cmdCalcField_Click() {
 }
 
 void Campos::SetCalculatedField() {
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     QPointer<frmFormula> f = Formula();
     // The id the editor opens with: keeping it edits that measure in place, another measure's id asks.
     const QString openedAs = f->txtId->text();
@@ -105,7 +106,7 @@ void Campos::SetCalculatedField() {
     for (;;) {
         f->Cambio = false;
         bd::os::runDialog(f);
-        if (!self || !f || !spCal || !f->Cambio) return;
+        if (!alive(f, spCal) || !f->Cambio) return;
         const QString id = f->txtId->text();
         destino = findTarget(*spCal, id);
         if (const QString field = queryFieldNamed(*spCam, id); !field.isEmpty()) {
@@ -122,9 +123,9 @@ void Campos::SetCalculatedField() {
         } else {
             break;
         }
-        if (!self || !f) return;
+        if (!alive(f)) return;
     }
-    if (!self || !f || !spCal) return;
+    if (!alive(f, spCal)) return;
     Grid& g = *spCal;
     const bool fresh = destino.row == 0;
     const int row = fresh ? BuscarPosicion(g) : destino.row;

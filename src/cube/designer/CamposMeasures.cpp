@@ -3,6 +3,7 @@
 #include "cube/designer/Campos.h"
 #include "cube/designer/GridRedraw.h"
 #include "cube/designer/frmFormula.h"
+#include "platform/os/Alive.h"
 
 #include "cube/viewer/Cubo.h"
 #include "general/FrmColor.h"
@@ -76,9 +77,9 @@ void Campos::spCal_ButtonClicked(int col, int row, int) {
 }
 
 void Campos::chooseAlertColors(int row) {
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     General::ElegirColores(this);
-    if (!self || !spCal || row > spCal->maxRows()) return;
+    if (!alive(spCal) || row > spCal->maxRows()) return;
     Grid& g = *spCal;
     if (!General::sColorFondo.isEmpty()) {
         const uint32_t c = General::sColorFondo.toUInt();
@@ -95,13 +96,13 @@ void Campos::chooseAlertColors(int row) {
 
 void Campos::chooseRecipients(int row) {
     const QString destinatarios = General::LeerCelda(*spCal, ColDestinatarios, row);
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     QPointer<frmMailSelect> f = new frmMailSelect(this);
     f->Vcampos = this;
     f->CancelarUnload = true;
     f->txtMail->setText(destinatarios);
     bd::os::runDialog(f);
-    if (!self || !f) return;
+    if (!alive(f)) return;
     // A list closed without OK leaves the rule's recipients as they were.
     if (f->Cambio && spCal && row <= spCal->maxRows() && f->txtMail->text() != destinatarios) {
         General::EscribirCelda(*spCal, ColDestinatarios, row, f->txtMail->text());
@@ -139,12 +140,12 @@ void Campos::removeMeasure(int row) {
     Grid& g = *spCal;
     const QString name = g.text(ColMedida, row);
     if (name.isEmpty()) return;
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     const bool principal = g.cellType(ColVisible, row) == TypeCheckBox;
     if (principal &&
         MsgBox("Are you sure to remove this row ?", Buttons::YesNo, Icon::None, "Remove") != Answer::Yes)
         return;
-    if (!self || !spCal || row > spCal->maxRows()) return;
+    if (!alive(spCal) || row > spCal->maxRows()) return;
     if (g.value(ColVisible, row).toString() == "1") {
         if (!VinsCube || !VinsCube->Conectado) {
             MsgBox("You can not remove visible fields in offline mode.");
@@ -193,12 +194,12 @@ void Campos::spCal_DblClick(int col, int row) {
     }
     const QString name = g.text(ColMedida, row);
     if (name.isEmpty()) return;
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     for (int i = 1; spCam && i <= spCam->maxRows(); ++i) {
         if (spCam->text(ColCampo, i) != name) continue;
         mostrarCmdChartinFieldProperties = true;
         spCam_DblClick(ColCampo, i);
-        if (!self || !spCal || !spCam || row > spCal->maxRows()) return;
+        if (!alive(spCal, spCam) || row > spCal->maxRows()) return;
         const QString formato = spCam->cellTag(TagFormato, i);
         g.setCellTag(TagCaption, row, spCam->cellTag(TagCaption, i));
         g.setCellTag(TagFormato, row, formato);

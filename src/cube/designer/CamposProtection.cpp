@@ -2,6 +2,7 @@
 #include "cube/designer/Campos.h"
 #include "cube/designer/frmPassword.h"
 #include "cube/designer/frmProtect.h"
+#include "platform/os/Alive.h"
 
 #include "general/InsCube.h"
 #include "platform/osui/DialogRunner.h"
@@ -17,11 +18,11 @@ QString Campos::AskPassword() {
 }
 
 void Campos::Protect() {
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     if (VinsCube && !VinsCube->vPass.isEmpty()) {
         const QString pass = AskPassword();
         // A wrong password ends the command without a word.
-        if (!self || !VinsCube || pass.toUpper() != VinsCube->vPass.toUpper()) return;
+        if (!alive(VinsCube) || pass.toUpper() != VinsCube->vPass.toUpper()) return;
     }
     QPointer<frmProtect> f = new frmProtect(this, this);
     bd::os::runDialog(f);

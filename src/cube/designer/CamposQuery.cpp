@@ -8,6 +8,7 @@
 #include "general/GeneralDb.h"
 #include "general/InsCube.h"
 #include "platform/db/Connection.h"
+#include "platform/os/Alive.h"
 #include "platform/osui/Prompter.h"
 #include "platform/querybuilder/QueryBuilder.h"
 #include "platform/toolbar/Toolbar.h"
@@ -253,11 +254,11 @@ void Campos::cmdOpenEditor_Click() {
             [this](const QString& n) { return quotedName(n, cmbEngine->currentText(), aQ->connection()); });
         QString error;
         if (!aQ->connectDatabase(&error) || !aQ->loadMetadata(&error)) {
-            QPointer<Campos> self(this);
+            const bd::os::Alive alive(this);
             txtConeccion->setFocus();
             PaintBackground(txtConeccion, ColorError);
             MsgBox(error, Buttons::Ok, Icon::Critical, "Can't connect");
-            if (self) comProbarCnn_Click();
+            if (alive()) comProbarCnn_Click();
             return;
         }
         // A state the builder does not recognise (another program's, a later format) is ignored.

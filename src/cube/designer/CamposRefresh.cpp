@@ -6,6 +6,7 @@
 #include "general/GeneralDb.h"
 #include "general/InsCube.h"
 #include "platform/db/Connection.h"
+#include "platform/os/Alive.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/Prompter.h"
 
@@ -37,7 +38,7 @@ QAbstractButton* stateButton(Cubo* c) {
 
 // Runs the pivot's record source. False only when the query itself failed; a field or formula the
 // pivot cannot compute leaves the others showing and its reason in fieldProblems.
-bool ejecutarConsulta(bd::pivot::PivotTable& dc, QString* error, QString* fieldProblems) {
+bool runPivotQuery(bd::pivot::PivotTable& dc, QString* error, QString* fieldProblems) {
     const auto before = dc.data();
     const bool ok = dc.setAfterSql(true);
     *error = dc.lastError();
@@ -69,23 +70,23 @@ void addMeasureFields(const Grid& cal, bd::pivot::PivotTable& dc) {
         const QString formula = cal.cellTag(DefinitionGrids::TagFormula, r);
         // The pivot holds one field per name: a field that is both a dimension and a shown measure
         // becomes the measure.
-        if (bd::pivot::PivotField* otro = dc.fields().item(name);
-            otro && otro->orientation() != bd::pivot::DataArea)
+        if (bd::pivot::PivotField* other = dc.fields().item(name);
+            other && other->orientation() != bd::pivot::DataArea)
             dc.removeField(name);
         // A calculated measure is named by its id, its formula kept apart, so charts and alerts
         // find it by name.
         bd::pivot::PivotField* f = dc.addField(name, name, bd::pivot::DataArea);
         if (!formula.isEmpty()) {
             f->setFormula(formula);
-        } else if (const auto codigo =
+        } else if (const auto code =
                        DefinitionGrids::AggregateCodeOf(cal.text(DefinitionGrids::ColAgregado, r))) {
-            f->setAggregate(*codigo);
+            f->setAggregate(*code);
         }
         f->setPosition(dc.fields().count() + 1);
         const QString caption = cal.cellTag(DefinitionGrids::TagCaption, r);
         if (!caption.isEmpty()) f->setCaption(caption);
-        const QString formato = cal.cellTag(DefinitionGrids::TagFormato, r);
-        if (!formato.isEmpty()) f->setNumberFormat(formato);
+        const QString format = cal.cellTag(DefinitionGrids::TagFormato, r);
+        if (!format.isEmpty()) f->setNumberFormat(format);
     }
 }
 
@@ -119,33 +120,33 @@ void Campos::connectRefreshHandlers() {
 }
 
 void Campos::CargarDefinicionEnCubo() {
-    QPointer<Campos> self(this);
-    QPointer<Cubo> cubo = VCubo;
-    if (!cubo || !VinsCube) return;
+    const bd::os::Alive alive(this);
+    QPointer<Cubo> viewer = VCubo;
+    if (!viewer || !VinsCube) return;
     if (!showViewerForDefinition()) return;
-    const bool hayMedida = HayCampos(*spCal);
+    const bool anyMeasure = HayCampos(*spCal);
 
     if (!Recarga) {
-        cubo->repaint();
-        cubo->DC->repaint();
+        viewer->repaint();
+        viewer->DC->repaint();
         hide();
-        bool desdeFiltros = false;
-        Refrescar(&desdeFiltros);
+        bool fromFilters = false;
+        Refrescar(&fromFilters);
         return;
     }
 
     if (!bindPivotToCube()) return;
-    bd::pivot::PivotTable& dc = *cubo->DC;
+    bd::pivot::PivotTable& dc = *viewer->DC;
     QString sql = VinsCube->CubeSqlQuery;
-    const QString filtrada = cubo->AplicarFiltro(General::LimpiarSQL(sql, VinsCube->CnnSql->dialect()));
-    if (!self || !cubo) return;
-    UltimaConsultaSQL = filtrada;
-    dc.setRecordSource(filtrada);
+    const QString filtered = viewer->AplicarFiltro(General::LimpiarSQL(sql, VinsCube->CnnSql->dialect()));
+    if (!alive(viewer)) return;
+    UltimaConsultaSQL = filtered;
+    dc.setRecordSource(filtered);
 
     // The fields as the definition gives them, then what the user arranged on those that remain.
     const PivotArrangement arranged = PivotArrangement::of(dc);
     dc.removeAllFields();
-    addDefinedFields(*spCam, *spCal, hayMedida, dc);
+    addDefinedFields(*spCam, *spCal, anyMeasure, dc);
     const PivotArrangement defined = PivotArrangement::of(dc);
     arranged.restoreOnto(dc, loadedDefinition_, defined);
     loadedDefinition_ = defined;
@@ -161,71 +162,71 @@ void Campos::noteDefinitionInPivot() {
 // The viewer's chart band and filter grid follow the definition, and the designer gives way to the
 // viewer. False when a window went away meanwhile.
 bool Campos::showViewerForDefinition() {
-    QPointer<Campos> self(this);
-    QPointer<Cubo> cubo = VCubo;
+    const bd::os::Alive alive(this);
+    QPointer<Cubo> viewer = VCubo;
     CargarComandosGraficos();
-    if (!self || !cubo) return false;
+    if (!alive(viewer)) return false;
     // Charts that went off for want of a measure come back with the first one; charts the user
     // switched off stay off.
-    if (cubo->ToolChecked(Cubo::ToolNoChart) && cubo->ChartsOffWithoutMeasure && anyChartTool(*spCal))
-        cubo->restoreChartArea();
-    cubo->CHATag = "NOLOADED"; // the chart must be drawn again
-    cubo->SetToolChecked(Cubo::ToolFilterPane, true);
+    if (viewer->ToolChecked(Cubo::ToolNoChart) && viewer->ChartsOffWithoutMeasure && anyChartTool(*spCal))
+        viewer->restoreChartArea();
+    viewer->CHATag = "NOLOADED"; // the chart must be drawn again
+    viewer->SetToolChecked(Cubo::ToolFilterPane, true);
     if (FiltrosCambiados) {
-        cubo->ColorcarGrillaFiltros(false, true, false);
-        if (!self || !cubo) return false;
+        viewer->ColorcarGrillaFiltros(false, true, false);
+        if (!alive(viewer)) return false;
         FiltrosCambiados = false;
     } else {
-        cubo->ColorcarGrillaFiltros(false, false, false); // the pane follows the tool just checked
-        if (!self || !cubo) return false;
+        viewer->ColorcarGrillaFiltros(false, false, false); // the pane follows the tool just checked
+        if (!alive(viewer)) return false;
     }
     RemoverFilasVacias();
     hide();
-    cubo->show();
+    viewer->show();
     return true;
 }
 
 // The binding needs an open connection; a cube loaded from its file has none yet.
 bool Campos::bindPivotToCube() {
-    QPointer<Campos> self(this);
-    QPointer<Cubo> cubo = VCubo;
+    const bd::os::Alive alive(this);
+    QPointer<Cubo> viewer = VCubo;
     if (!VinsCube->CnnSql || !VinsCube->CnnSql->isOpen()) {
         const bool ok = General::AbrirConexion(*VinsCube);
-        if (!self || !cubo || !VinsCube) return false;
+        if (!alive(viewer, VinsCube)) return false;
         if (!ok) return false;
     }
-    PivotLink enlace(*cubo->DC);
-    const bool enlazado = General::ConectarControlDatos(enlace, *VinsCube);
-    if (!self || !cubo || !VinsCube) return false;
-    return enlazado;
+    PivotLink link(*viewer->DC);
+    const bool bound = General::ConectarControlDatos(link, *VinsCube);
+    if (!alive(viewer, VinsCube)) return false;
+    return bound;
 }
 
 // Shows the pivot and runs its query; a query that fails hides it again.
 void Campos::runDefinedPivot() {
-    QPointer<Campos> self(this);
-    QPointer<Cubo> cubo = VCubo;
-    bd::pivot::PivotTable& dc = *cubo->DC;
+    const bd::os::Alive alive(this);
+    QPointer<Cubo> viewer = VCubo;
+    bd::pivot::PivotTable& dc = *viewer->DC;
     dc.show();
     dc.repaint();
-    QString error, camposFallidos;
-    if (!ejecutarConsulta(dc, &error, &camposFallidos)) {
+    QString error, fieldProblems;
+    if (!runPivotQuery(dc, &error, &fieldProblems)) {
         dc.hide();
         MsgBox(error, Buttons::Ok, Icon::Information, QStringLiteral("Error"));
         return;
     }
-    cubo->ReportFieldProblems(camposFallidos);
-    if (!self || !cubo) return;
+    viewer->ReportFieldProblems(fieldProblems);
+    if (!alive(viewer)) return;
     FiltersNotApplied = false;
-    cubo->repaint();
-    cubo->Graph(QString());
-    if (!self || !cubo) return;
+    viewer->repaint();
+    viewer->Graph(QString());
+    if (!alive(viewer)) return;
     Recarga = false;
     if (dc.dataFields().count() == 0) {
         tellNoMeasureShown();
-        if (!self || !cubo) return;
+        if (!alive(viewer)) return;
     }
-    cubo->MostrarToolDrag();
-    if (!self) return;
+    viewer->MostrarToolDrag();
+    if (!alive()) return;
     hide();
 }
 
@@ -239,8 +240,8 @@ void Campos::tellNoMeasureShown() {
 // One refresh: the windows it acts on (any of them may close during a question or a message), the
 // queries it gives the pivot and why the last one failed.
 struct Campos::RefreshRun {
-    QPointer<Campos> self;
-    QPointer<Cubo> cubo;
+    bd::os::Alive<Campos> designer;
+    QPointer<Cubo> viewer;
     QPointer<InsCube> cube;
     bool& fromFilters; // the caller's DesdeFiltros, which the refresh may set
     QString plain;     // the cube's SQL, cleaned
@@ -248,19 +249,19 @@ struct Campos::RefreshRun {
     QString error;
     QString fieldProblems;
     // After every question or message: did the windows survive it?
-    bool alive() const { return self && cubo && cube; }
+    bool alive() const { return designer(viewer, cube); }
 };
 
 void Campos::Refrescar(bool* DesdeFiltros) {
     if (refreshing_) return; // a timer tick or an event during a refresh starts no second one
-    QPointer<Campos> self(this);
-    QPointer<Cubo> cubo = VCubo;
+    const bd::os::Alive alive(this);
+    QPointer<Cubo> viewer = VCubo;
     QPointer<InsCube> cube = VinsCube;
-    if (!cubo || !cube) return;
+    if (!viewer || !cube) return;
     refreshing_ = true;
-    BusyGuard busy{self, &Campos::refreshing_};
+    BusyGuard busy{alive.self(), &Campos::refreshing_};
     bool local = DesdeFiltros ? *DesdeFiltros : false;
-    RefreshRun run{self, cubo, cube, DesdeFiltros ? *DesdeFiltros : local, {}, {}, {}, {}};
+    RefreshRun run{alive, viewer, cube, DesdeFiltros ? *DesdeFiltros : local, {}, {}, {}, {}};
 
     if (!refreshConnect(run)) return;
     if (!refreshPrepareQuery(run)) return;
@@ -277,9 +278,9 @@ void Campos::Refrescar(bool* DesdeFiltros) {
 // Opens the connection, checks that the cube has fields and binds the pivot. False ends the refresh
 // (with the designer shown where the user has something to fix).
 bool Campos::refreshConnect(RefreshRun& run) {
-    const bool conectado = General::AbrirConexion(*run.cube);
+    const bool connected = General::AbrirConexion(*run.cube);
     if (!run.alive()) return false;
-    if (!conectado) {
+    if (!connected) {
         showConnectionRefused(run);
         return false;
     }
@@ -291,15 +292,15 @@ bool Campos::refreshConnect(RefreshRun& run) {
         IndicarConeccion();
         GoTab(0);
         SetAbChecked();
-        run.cubo->Cerrar = true;
+        run.viewer->Cerrar = true;
         show();
         return false;
     }
 
-    PivotLink enlace(*run.cubo->DC);
-    const bool enlazado = General::ConectarControlDatos(enlace, *run.cube);
+    PivotLink link(*run.viewer->DC);
+    const bool bound = General::ConectarControlDatos(link, *run.cube);
     if (!run.alive()) return false;
-    if (!enlazado) {
+    if (!bound) {
         run.cube->Conectado = false;
         showConnectionRefused(run);
         return false;
@@ -312,7 +313,7 @@ void Campos::showConnectionRefused(RefreshRun& run) {
     GoTab(0);
     SetAbChecked();
     PaintBackground(txtConeccion, ColorError);
-    run.cubo->Cerrar = true;
+    run.viewer->Cerrar = true;
     show();
 }
 
@@ -323,10 +324,10 @@ bool Campos::refreshPrepareQuery(RefreshRun& run) {
     QString text = run.cube->CubeSqlQuery;
     run.plain =
         General::LimpiarSQL(text, run.cube->CnnSql ? run.cube->CnnSql->dialect() : bd::db::SqlDialect{});
-    run.filtered = run.cubo->AplicarFiltro(run.plain);
+    run.filtered = run.viewer->AplicarFiltro(run.plain);
     if (!run.alive()) return false;
     UltimaConsultaSQL = run.filtered;
-    if (run.cubo->DC->resultRows() > 0 && run.filtered != run.plain) run.fromFilters = true;
+    if (run.viewer->DC->resultRows() > 0 && run.filtered != run.plain) run.fromFilters = true;
 
     run.cube->Conectado = true;
     IndicarConeccion();
@@ -336,18 +337,18 @@ bool Campos::refreshPrepareQuery(RefreshRun& run) {
 // Runs the filtered query under the wait page with "Updating..." on the viewer's status button, and
 // redraws the viewer and its chart when it ran. The button gets its caption back either way.
 bool Campos::refreshRunQuery(RefreshRun& run) {
-    bd::pivot::PivotTable& dc = *run.cubo->DC;
-    QPointer<QAbstractButton> estado = stateButton(run.cubo);
+    bd::pivot::PivotTable& dc = *run.viewer->DC;
+    QPointer<QAbstractButton> estado = stateButton(run.viewer);
     const QString captionEstado = estado ? estado->text() : QString();
     if (estado) estado->setText(QStringLiteral("Updating..."));
 
     General::PunteroEspera();
     General::MostrarEspera(true);
     dc.setRecordSource(run.filtered);
-    const bool ok = ejecutarConsulta(dc, &run.error, &run.fieldProblems);
+    const bool ok = runPivotQuery(dc, &run.error, &run.fieldProblems);
     if (ok) {
-        run.cubo->repaint();
-        run.cubo->Graph(QString());
+        run.viewer->repaint();
+        run.viewer->Graph(QString());
     }
     General::MostrarEspera(false);
     General::PunteroNormal();
@@ -360,9 +361,9 @@ bool Campos::refreshRunQuery(RefreshRun& run) {
 // when the definition was never loaded into it.
 void Campos::refreshShowResult(RefreshRun& run) {
     FiltersNotApplied = false;
-    run.cubo->ReportFieldProblems(run.fieldProblems);
+    run.viewer->ReportFieldProblems(run.fieldProblems);
     if (!run.alive()) return;
-    bd::pivot::PivotTable& dc = *run.cubo->DC;
+    bd::pivot::PivotTable& dc = *run.viewer->DC;
     if (dc.fields().count() == 0) return;
     if (dc.dataFields().count() == 0) {
         dc.show();
@@ -370,14 +371,14 @@ void Campos::refreshShowResult(RefreshRun& run) {
         tellNoMeasureShown();
         return;
     }
-    if (run.cubo->DC->resultRows() == 0) {
+    if (run.viewer->DC->resultRows() == 0) {
         MsgBox(QStringLiteral("The query has no results."), Buttons::Ok, Icon::Information,
                QStringLiteral("No Results"));
         if (!run.alive()) return;
-        run.cubo->DC->hide();
-        run.cubo->TT1.Destroy();
+        run.viewer->DC->hide();
+        run.viewer->TT1.Destroy();
     } else {
-        run.cubo->DC->show();
+        run.viewer->DC->show();
         BlockearCampos(false);
     }
 }
@@ -390,9 +391,9 @@ void Campos::refreshFailed(RefreshRun& run, const QString& descripcion, const QS
     SetAbChecked();
     PaintBackground(txtQuery, ColorError);
     PaintBackground(txtConeccion, ColorError);
-    run.cubo->DC->hide();
-    run.cubo->Cerrar = true;
-    run.cubo->hide();
+    run.viewer->DC->hide();
+    run.viewer->Cerrar = true;
+    run.viewer->hide();
     show();
     MsgBox("The component can not resolve the information provided.\n" + descripcion + "\n" + sql,
            Buttons::Ok, Icon::Information, QStringLiteral("Failed to refresh data"));
@@ -401,16 +402,16 @@ void Campos::refreshFailed(RefreshRun& run, const QString& descripcion, const QS
 // The filters broke a query that works: the unfiltered result comes back before any question, then
 // the user chooses what to look at.
 void Campos::refreshWithoutFilters(RefreshRun& run) {
-    bd::pivot::PivotTable& dc = *run.cubo->DC;
+    bd::pivot::PivotTable& dc = *run.viewer->DC;
     IndicarConeccion();
     dc.setRecordSource(run.plain);
-    QString errorSinFiltros;
-    if (!ejecutarConsulta(dc, &errorSinFiltros, &run.fieldProblems)) {
-        refreshFailed(run, errorSinFiltros, run.plain);
+    QString errorWithoutFilters;
+    if (!runPivotQuery(dc, &errorWithoutFilters, &run.fieldProblems)) {
+        refreshFailed(run, errorWithoutFilters, run.plain);
         return;
     }
     FiltersNotApplied = true; // UltimaConsultaSQL keeps the failed query, for "Debug Last Query"
-    run.cubo->repaint();
+    run.viewer->repaint();
     dc.show();
     askAboutFailedFilters(run);
 }
@@ -420,7 +421,7 @@ void Campos::askAboutFailedFilters(RefreshRun& run) {
     if (MsgBox("Impossible to apply filters. Do you want to clear filters ?\n\n" + run.error, Buttons::YesNo,
                Icon::Question, QStringLiteral("Error")) == Answer::Yes) {
         if (!run.alive()) return;
-        run.cubo->ClearFilters();
+        run.viewer->ClearFilters();
         FiltersNotApplied = false;
     }
     if (!run.alive()) return;
@@ -431,7 +432,7 @@ void Campos::askAboutFailedFilters(RefreshRun& run) {
         GoTab(4);
         SetAbChecked();
         txtViewQuery->setPlainText(run.filtered);
-        run.cubo->Cerrar = true;
+        run.viewer->Cerrar = true;
         show();
         setFocus();
         return;

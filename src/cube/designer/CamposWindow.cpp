@@ -6,6 +6,7 @@
 #include "general/General.h"
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
+#include "platform/os/Alive.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
@@ -91,9 +92,9 @@ void Campos::GoTab(int tab) {
         if (!txtQuery->toPlainText().isEmpty()) VinsCube->CubeSqlQuery = txtQuery->toPlainText().trimmed();
     }
     Cambio = false;
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     Iniciar();
-    if (!self || !VCubo) return;
+    if (!alive(VCubo)) return;
     VCubo->lastChart.clear();
     VCubo->Graph(QString());
 }
@@ -113,7 +114,7 @@ void Campos::AB_ToolClick(bd::toolbar::Tool* tool) {
     if (!tool) return;
     const QString key = tool->key();
     DestroyBalloon();
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     QPointer<Cubo> cubo = VCubo;
     const bool visor = cubo && cubo->isVisible();
     if (visor) AB->setEnabled(false);
@@ -125,7 +126,7 @@ void Campos::AB_ToolClick(bd::toolbar::Tool* tool) {
         bool desdeFiltros = false;
         Refrescar(&desdeFiltros);
     }
-    if (!self) return;
+    if (!alive()) return;
     if (visor && cubo) {
         // The viewer's wait timer gives the toolbar back.
         connect(cubo->TimerWait, &bd::os::Timer::timeout, this, &Campos::enableAB, Qt::UniqueConnection);
@@ -159,11 +160,11 @@ void Campos::cmdCancelar_Click() {
 }
 
 bool Campos::closeCube() {
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     CerrarEnUnload = true;
     VCubo->Cerrar = true;
     closingCube_ = true;
-    if (VCubo->close() || !self) return true;
+    if (VCubo->close() || !alive()) return true;
     // Kept (Cancel, or a save that did not happen): the cube stays as it was, in this window.
     CerrarEnUnload = false;
     closingCube_ = false;
@@ -173,14 +174,14 @@ bool Campos::closeCube() {
 
 void Campos::OpenScheduler() {
     if (VCubo) VCubo->Salvar = true;
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     // Saving may be cancelled: ask again until the cube has a file or the user says No.
-    while (self && VinsCube && VinsCube->PathOpenCube.isEmpty()) {
+    while (alive(VinsCube) && VinsCube->PathOpenCube.isEmpty()) {
         MsgBox("You must to save the cube first", Buttons::Ok, Icon::Information, "Save First");
         if (MsgBox("Do you want to save ?", Buttons::YesNo, Icon::None, "Save") != Answer::Yes) return;
         if (VCubo) VCubo->Guardar(true, false);
     }
-    if (!self || !VinsCube) return;
+    if (!alive(VinsCube)) return;
     frmScheduler dlg(this);
     dlg.VinsCube = VinsCube;
     dlg.Vcampos = this;
@@ -208,17 +209,17 @@ void Campos::changeEvent(QEvent* e) {
 void Campos::Form_Activate() {
     if (activating_) return;
     activating_ = true;
-    QPointer<Campos> self(this);
+    const bd::os::Alive alive(this);
     struct ClearOnExit {
         QPointer<Campos> c;
         ~ClearOnExit() {
             if (c) c->activating_ = false;
         }
-    } fin{self};
+    } fin{alive.self()};
     if (vProtected) {
         hide();
         const QString pass = AskPassword();
-        if (!self) return;
+        if (!alive()) return;
         if (!VinsCube || pass.toUpper() != VinsCube->vPass.toUpper()) {
             General::MensajePasswordIncorrecto();
             return;
@@ -266,12 +267,12 @@ void Campos::closeEvent(QCloseEvent* e) {
     // A viewer that was never shown has only this window: the whole cube closes, through the viewer's
     // close sequence and its save question; a cube the user keeps keeps this window open.
     if (VCubo && !VCubo->isVisible() && !closingCube_) {
-        QPointer<Campos> self(this);
+        const bd::os::Alive alive(this);
         if (!closeCube()) {
-            if (self) e->ignore();
+            if (alive()) e->ignore();
             return;
         }
-        if (!self) return;
+        if (!alive()) return;
     }
     e->accept();
     DestroyBalloon();

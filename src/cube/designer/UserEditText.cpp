@@ -1,5 +1,7 @@
 #include "cube/designer/UserEditText.h"
 
+#include "platform/os/Alive.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
@@ -12,10 +14,10 @@ UserEditText::UserEditText(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 template <class F> void UserEditText::asUser(F&& accion) {
-    QPointer<UserEditText> self(this);
+    const bd::os::Alive alive(this);
     if (depth_++ == 0) changed_ = false;
     accion();
-    if (!self) return;
+    if (!alive()) return;
     if (--depth_ == 0 && changed_) {
         changed_ = false;
         emit userEdited();

@@ -4,6 +4,7 @@
 #include "cube/viewer/Cubo.h"
 #include "general/InsCube.h"
 #include "general/StartWindow.h"
+#include "platform/os/Alive.h"
 #include "platform/os/Clock.h"
 
 #include <QCloseEvent>
@@ -60,7 +61,7 @@ void frmClose::Timer_Timer() {
 }
 
 void frmClose::closeCube() {
-    QPointer<frmClose> self(this);
+    const bd::os::Alive alive(this);
     QPointer<Cubo> viewer = Vcampos ? Vcampos->VCubo : nullptr;
     QPointer<bd::general::StartWindow> main = VinsCube ? VinsCube->Vparent : nullptr;
     bool closed = false;
@@ -74,7 +75,7 @@ void frmClose::closeCube() {
     // A viewer that is gone already or stayed open (Cancel, or its save failed) ends nothing.
     if (closed && main) {
         main->MatarApp();
-    } else if (self) {
+    } else if (alive()) {
         close();
     }
 }

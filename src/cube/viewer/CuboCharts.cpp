@@ -5,6 +5,7 @@
 #include "general/General.h"
 #include "general/ImprimirFormulario.h"
 #include "general/InsCube.h"
+#include "platform/browser/ChartFiles.h"
 #include "platform/browser/ChartPage.h"
 #include "platform/grid/GridStore.h"
 #include "platform/os/Clock.h"
@@ -12,7 +13,6 @@
 #include "platform/osui/Prompter.h"
 #include "platform/osui/Twips.h"
 #include "platform/pivot/NumberFormat.h"
-#include "publishing/ChartFiles.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "cube/viewer/Cubo.h"
 #include "cube/viewer/RankForm.h"
 #include "general/General.h"
+#include "platform/os/Alive.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
 
@@ -78,7 +79,8 @@ void Cubo::DC_DblClick(PivotElement e) {
         Vcampos->VaOnfocus = Vcampos->spCal;
         Vcampos->spCal->setActiveCell(Campos::ColMedida, row);
         Vcampos->cmdFieldProperties_Click();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        bd::os::MsgBox(QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -106,9 +108,9 @@ void Cubo::DC_LayoutChange() {
     DC->refresh();
     update();
     Salvar = true;
-    QPointer<Cubo> self(this);
+    const bd::os::Alive alive(this);
     Graph(QString());
-    if (self) IndicarCantidades(false);
+    if (alive()) IndicarCantidades(false);
 }
 
 void Cubo::ReportFieldProblems(const QString& problems) {
@@ -155,8 +157,8 @@ void Cubo::MostrarRanking(PivotField* field) {
     }
     form->setSelectedField(field);
     if (!form || form->isVisible()) return;
-    QPointer<Cubo> self(this);
+    const bd::os::Alive alive(this);
     bd::os::runDialog(form);
     if (form) delete form.data();
-    if (self) Graph(QString());
+    if (alive()) Graph(QString());
 }

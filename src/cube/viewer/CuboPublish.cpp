@@ -8,6 +8,7 @@
 #include "general/GeneralHtml.h"
 #include "general/GeneralWeb.h"
 #include "general/InsCube.h"
+#include "platform/os/Alive.h"
 #include "platform/os/AppPath.h"
 #include "platform/osui/Prompter.h"
 #include "publishing/Export.h"
@@ -47,7 +48,7 @@ void Cubo::ExportarCubo() {
 
 bool Cubo::PublishCharts(const QString& address, QVector<bd::publishing::ChartEntry>& charts,
                          QString* error) {
-    const QPointer<Cubo> self(this);
+    const bd::os::Alive alive(this);
     QList<QPointer<bd::toolbar::Tool>> tools;
     for (bd::toolbar::Tool* t : ABGraph->tools())
         tools << t;
@@ -58,15 +59,15 @@ bool Cubo::PublishCharts(const QString& address, QVector<bd::publishing::ChartEn
         ToolChekBar(t, ABGraph);
         bGraficoDibujado = false;
         Graph(measure);
-        if (!self) return false;
+        if (!alive()) return false;
         // A chart that was not drawn has no picture to show.
         if (!bGraficoDibujado) continue;
         const QString name = QStringLiteral("img%1.jpg").arg(charts.size() + 1);
         General::sArchivoImagen = name;
         const QString path = workFile(name);
         getChartImg(path);
-        if (!self || !aJpeg(path, error)) return false;
-        if (!General::SubirArchivo(address, path, error) || !self) return false;
+        if (!alive() || !aJpeg(path, error)) return false;
+        if (!General::SubirArchivo(address, path, error) || !alive()) return false;
         General::BorrarArchivo(path);
         charts << bd::publishing::ChartEntry{name, measure};
     }
@@ -87,7 +88,7 @@ void Cubo::showPublishedView(const QString& address) {
 
 bool Cubo::PublishView(QString* error) {
     using namespace General;
-    const QPointer<Cubo> self(this);
+    const bd::os::Alive alive(this);
     const QString dataPage = workFile(sArchivoDatos), viewPage = workFile(sArchivoVista);
     if (dataPage.isEmpty()) {
         *error = QStringLiteral("No working folder could be made for the upload's files.");
@@ -99,7 +100,7 @@ bool Cubo::PublishView(QString* error) {
 
     QVector<bd::publishing::ChartEntry> charts;
     if (CHA->isVisible() && !PublishCharts(address, charts, error)) return false;
-    if (!self) return false;
+    if (!alive()) return false;
 
     if (!Vcampos || !VinsCube) {
         *error = QStringLiteral("The cube's designer was closed during the upload.");
@@ -115,12 +116,12 @@ bool Cubo::PublishView(QString* error) {
     page.fontPixels = sTamFuenteHTML.toInt();
     if (!writeLines(viewPage, bd::publishing::ViewLines(page), error)) return false;
 
-    if (!SubirArchivo(address, viewPage, error) || !self) return false;
-    if (!SubirArchivo(address, dataPage, error) || !self) return false;
+    if (!SubirArchivo(address, viewPage, error) || !alive()) return false;
+    if (!SubirArchivo(address, dataPage, error) || !alive()) return false;
     BorrarArchivo(dataPage);
     BorrarArchivo(viewPage);
     showPublishedView(bd::publishing::ViewAddress(ViewsBase(), VinsCube->IdExportCube, sArchivoVista));
-    if (!self) return false;
+    if (!alive()) return false;
     EnviarMailsAfterUpload();
     return true;
 }
@@ -136,7 +137,7 @@ void Cubo::UpLoadToWeb() {
         return;
     }
 
-    const QPointer<Cubo> self(this);
+    const bd::os::Alive alive(this);
     // A viewer deleted during a wait leaves only the process-wide state to restore.
     auto giveUp = [] {
         PunteroNormal();
@@ -144,7 +145,7 @@ void Cubo::UpLoadToWeb() {
     };
     publishing_ = true;
     MostrarEspera(true, WaitPage::Publishing);
-    if (!self) return giveUp();
+    if (!alive()) return giveUp();
     if (!Vcampos || !VinsCube) {
         publishing_ = false;
         return giveUp();
@@ -165,11 +166,11 @@ void Cubo::UpLoadToWeb() {
     const qint64 cells =
         bd::publishing::CellCount(DC->resultColumns(), DC->rowFields().count(), DC->resultRows());
     if (bd::publishing::ConfirmCells(cells, nobody)) done = PublishView(&error);
-    if (!self) return giveUp();
+    if (!alive()) return giveUp();
     if (!done) {
         MostrarEspera(false);
         bd::os::MsgBox(error, bd::os::Buttons::Ok, bd::os::Icon::Critical, "Upload error");
-        if (!self) return giveUp();
+        if (!alive()) return giveUp();
     }
     AB->setEnabled(true);
     ABGraph->setEnabled(chartBar);

@@ -5,6 +5,7 @@
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
 #include "general/StartWindow.h"
+#include "platform/os/Alive.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/Prompter.h"
 
@@ -123,7 +124,7 @@ bool Cubo::AskToSaveChanges() {
 }
 
 void Cubo::RunCommand(const QString& key) {
-    const QPointer<Cubo> self(this);
+    const bd::os::Alive alive(this);
     try {
         if (key == "WEBVIEW") {
             UpLoadToWeb();
@@ -136,24 +137,24 @@ void Cubo::RunCommand(const QString& key) {
         } else if (key == "SAVEAS") {
             Guardar(true, true);
         } else if (key == "ABRIR") {
-            if (AskToSaveChanges() && self) Abrir(QString(), false);
+            if (AskToSaveChanges() && alive()) Abrir(QString(), false);
         } else if (key == QStringLiteral("ABRIR ÚLTIMO")) {
-            if (AskToSaveChanges() && self) AbrirUltimo();
+            if (AskToSaveChanges() && alive()) AbrirUltimo();
         } else if (key == "FILTERS") {
             SetToolChecked(ToolFilterPane, !ToolChecked(ToolFilterPane));
             ColorcarGrillaFiltros(false, false, true);
         } else if (key == "VSELECCIONAR CAMPOS" || key == "ADVCONFIG") {
             SeleccionarCampos(false, false, QString(), QString(), QString());
-            if (self && Vcampos) {
+            if (alive(Vcampos)) {
                 Vcampos->GoTab(key == "ADVCONFIG" ? 2 : 1);
                 Vcampos->SetAbChecked();
             }
         } else if (key == "CONECTAR") {
-            ReenableBars reenable{self};
+            ReenableBars reenable{alive.self()};
             AB->setEnabled(false);
             ABGraph->setEnabled(false);
             if (Vcampos) Vcampos->Refrescar(nullptr);
-            if (self) TimerWait->setEnabled(true);
+            if (alive()) TimerWait->setEnabled(true);
         } else if (key == "EXPORTAR") {
             ExportarCubo();
         } else if (key == "SCHEDULER") {
@@ -188,14 +189,14 @@ void Cubo::RunCommand(const QString& key) {
 
 // The chart shown or hidden; without a measure the designer is offered instead.
 void Cubo::toggleChart() {
-    const QPointer<Cubo> self(this);
-    ReenableBars reenable{self};
+    const bd::os::Alive alive(this);
+    ReenableBars reenable{alive.self()};
     AB->setEnabled(false);
     ABGraph->setEnabled(false);
     if (!Vcampos || !Campos::HayCampos(*Vcampos->spCal)) {
         if (MsgBox("There are not measures. Do you want to define ?", Buttons::YesNo, Icon::None,
                    "Not Measures") == Answer::Yes &&
-            self && Vcampos) {
+            alive(Vcampos)) {
             Vcampos->GoTab(1);
             Vcampos->SetAbChecked();
             Vcampos->show();
@@ -210,7 +211,7 @@ void Cubo::toggleChart() {
     CHA->setVisible(true);
     AcomodarPantalla();
     Graph(QString());
-    if (self) TimerWait->setEnabled(true);
+    if (alive()) TimerWait->setEnabled(true);
 }
 
 // The pivot's print preview, headed by the cube's description or else its name.

@@ -9,6 +9,7 @@
 #include "cube/viewer/frmSelectText.h"
 #include "general/GeneralGrid.h"
 #include "general/InsCube.h"
+#include "platform/os/Alive.h"
 #include "platform/os/Clock.h"
 
 #include <QPointer>
@@ -149,7 +150,7 @@ Picked pickDate(const Cubo::SelectorValues& s, std::optional<bd::FieldRange::Spa
 void Cubo::ShowValueSelector(int row) {
     Grid& g = *spUsrFil;
     const SelectorValues s = ReadSelectorValues(row);
-    QPointer<Cubo> self(this);
+    const bd::os::Alive alive(this);
     Picked r;
     QString field = g.cellTag(ColUsrCampo, row);
     if (field.isEmpty()) field = g.text(ColUsrCampo, row);
@@ -162,7 +163,7 @@ void Cubo::ShowValueSelector(int row) {
     } else {
         return;
     }
-    if (!self || !r.accepted || !spUsrFil || row > spUsrFil->maxRows()) return;
+    if (!alive(spUsrFil) || !r.accepted || row > spUsrFil->maxRows()) return;
     spUsrFil->setTypeButtonText(ColUsrDesde, row, r.from);
     if (s.between) spUsrFil->setTypeButtonText(ColUsrHasta, row, r.to);
     userFiltersEdited();

@@ -1,5 +1,6 @@
 #include "platform/controlhost/ControlHost.h"
 
+#include "platform/os/Alive.h"
 #include "platform/os/AppPath.h"
 #include "platform/os/Registry.h"
 
@@ -512,12 +513,12 @@ QVariant Control::call(const QString& name, QVariantList& args) {
         if (!fromQVariant(args[i], in[size_t(i)])) return (fail(codeText(BD_E_TYPEMISMATCH)), QVariant());
     const QList<ParamInfo> params = m->params;
     BdVariant result{};
-    QPointer<Control> self(this);
+    const bd::os::Alive alive(this);
     BdControl* control = control_;
     const int32_t rc = control->vtbl->invoke(control, m->dispId, in.data(), int32_t(in.size()), &result);
     // The method may run the message loop, in which this object can be deleted.
     if (rc != BD_S_OK) {
-        if (self) fail(codeText(rc));
+        if (alive()) fail(codeText(rc));
         return {};
     }
     for (qsizetype i = 0; i < args.size(); ++i)

@@ -1,5 +1,6 @@
 // Painting and mouse work of the pivot table: only the visible part of the result is painted, straight
 // from the engine's result; field headers are dragged between the page, row, column and data areas.
+#include "platform/os/Alive.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/pivot/PageFieldList.h"
 #include "platform/pivot/PivotTable.h"
@@ -524,8 +525,8 @@ void PivotTable::pageList(PivotField* f, const QRect& chip) {
             at.setY(std::max(a.top(), viewport()->mapToGlobal(chip.topLeft()).y() - list.height() - 2));
     }
     list.move(at);
-    const QPointer<PivotTable> self(this);
-    if (bd::os::runDialog(&list) != QDialog::Accepted || !self) return;
+    const bd::os::Alive alive(this);
+    if (bd::os::runDialog(&list) != QDialog::Accepted || !alive()) return;
     const QSet<QString> hidden = list.hiddenMembers();
     if (hidden == f->hidden_) return;
     f->setHiddenMembers(hidden);

@@ -3,8 +3,8 @@
 #include "FuzzSupport.h"
 
 #include "general/General.h"
+#include "platform/browser/ChartFiles.h"
 #include "platform/browser/ChartPage.h"
-#include "publishing/ChartFiles.h"
 
 #include <QChart>
 #include <memory>

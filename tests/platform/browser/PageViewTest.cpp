@@ -1,7 +1,7 @@
 #include "platform/browser/PageView.h"
 
 #include "common/TestSupport.h"
-#include "publishing/ChartFiles.h"
+#include "platform/browser/ChartFiles.h"
 
 #include <QApplication>
 #include <QAreaSeries>

@@ -1,4 +1,5 @@
 // Binding a definition to the data, and the packed keys of its rows.
+#include "platform/pivot/engine/Assert.h"
 #include "platform/pivot/engine/Compute.h"
 #include "platform/pivot/engine/Formula.h"
 
@@ -93,6 +94,8 @@ void KeyCoder::keysOf(size_t begin, size_t n, uint64_t* keys, uint32_t* codes) c
         for (size_t i = 0; i < n; ++i)
             if (!f.keep[codes[i]]) keys[i] = kSkip;
     }
+    for (size_t i = 0; i < n; ++i)
+        BD_ASSERT(keys[i] == kSkip || keys[i] < space_);
 }
 
 } // namespace bd::pivot::engine

@@ -1,6 +1,8 @@
 #pragma once
 // Open addressing map from a packed key (uint64) to a slot number (uint32), linear probing. The key
 // with every bit set marks an empty place and cannot be stored.
+#include "platform/pivot/engine/Assert.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -25,6 +27,7 @@ public:
 
     // The value of key; when absent, inserts `next` and returns it (inserted tells which).
     uint32_t get(uint64_t key, uint32_t next, bool& inserted) {
+        BD_ASSERT(key != kEmpty);
         size_t i = hash(key) & mask_;
         while (true) {
             if (keys_[i] == key) {
@@ -41,12 +44,14 @@ public:
         keys_[i] = key;
         values_[i] = next;
         ++count_;
+        BD_ASSERT(count_ * 2 <= keys_.size()); // at most half full, so a probe always ends
         inserted = true;
         return next;
     }
 
     // The value of key, -1 when absent.
     int64_t find(uint64_t key) const {
+        BD_ASSERT(key != kEmpty);
         size_t i = hash(key) & mask_;
         while (true) {
             if (keys_[i] == key) return values_[i];

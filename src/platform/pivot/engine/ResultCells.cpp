@@ -1,5 +1,6 @@
 // The result's aggregated cells: first the finest level from the partials, then every other (row
 // level, column level) pair rolled up from the finest cells.
+#include "platform/pivot/engine/Assert.h"
 #include "platform/pivot/engine/Compute.h"
 #include "platform/pivot/engine/ThreadPool.h"
 
@@ -40,6 +41,7 @@ size_t placeFinestCells(const ComputeContext& context, const FinestCells& finest
                 bool inserted;
                 const uint32_t slot = map.get(trees.slotKey(f, i, j, colNodes), uint32_t(slots), inserted);
                 if (inserted) ++slots;
+                BD_ASSERT(slot < slots);
                 if (i == rowFields && j == colFields) finestSlot[f] = slot;
             }
     return slots;

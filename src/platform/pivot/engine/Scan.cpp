@@ -1,4 +1,5 @@
 // Scanning the rows into partial cells, by the plan's method.
+#include "platform/pivot/engine/Assert.h"
 #include "platform/pivot/engine/Compute.h"
 #include "platform/pivot/engine/ThreadPool.h"
 
@@ -73,6 +74,8 @@ private:
             const size_t n = std::min(kBatch, end - b);
             keys_.keysOf(block + b, n, keys, codes);
             for (size_t i = 0; i < n; ++i) {
+                // a ranged scan's keys fit in 32 bits, below the NULL flags
+                BD_ASSERT(keys[i] == KeyCoder::kSkip || (keys[i] < keys_.space() && keys[i] < ~0u));
                 rowKey[b + i] = keys[i] == KeyCoder::kSkip ? ~0u : uint32_t(keys[i]);
                 if (keys[i] != KeyCoder::kSkip) ++perRange[keys[i] >> rangeShift_];
             }
@@ -185,7 +188,9 @@ void scanChunks(const ComputeContext& context, const ScanPlan& plan, const KeyCo
                         partial.keyOf.push_back(rowKeys[i]);
                         partial.cells.resize(partial.cells.size() + width, 0.0);
                     }
+                    BD_ASSERT(partial.keyOf[slot] == rowKeys[i]);
                 }
+                BD_ASSERT((slot + 1) * width <= partial.cells.size());
                 layout.add(partial.cells.data() + slot * width, b + i);
             }
         }

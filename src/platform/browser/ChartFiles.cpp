@@ -1,4 +1,4 @@
-#include "publishing/ChartFiles.h"
+#include "platform/browser/ChartFiles.h"
 
 #include "platform/browser/ChartPage.h"
 #include "platform/pivot/NumberFormat.h"
