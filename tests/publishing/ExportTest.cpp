@@ -142,19 +142,19 @@ QMap<QString, int> odsTypes(const QString& ods, QString* error) {
 }
 
 // The example cube opened from the start window and refreshed.
-struct Ejemplo {
+struct ExampleViewer {
     test::TempHome home{true};
     bd::test::ScopedPrompter prompts;
     FrmMain start;
     Cubo* v = nullptr;
-    Ejemplo() {
+    ExampleViewer() {
         controlhost::RegisterControlLibrary(QStringLiteral(BD_APP_DIR "/libglimford.so"));
         start.cmdAbrirEjemplo_Click();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* c = qobject_cast<Cubo*>(w)) v = c;
         if (v) v->Vcampos->Refrescar();
     }
-    ~Ejemplo() {
+    ~ExampleViewer() {
         Export::unload();
         if (v) v->Salvar = false;
         delete v;
@@ -254,7 +254,7 @@ TEST_F(ExportDialog, APivotThatWentAwayIsAnErrorNotACrash) {
 
 TEST(ExampleExport, SpreadsheetOpensInLibreOfficeWithTheSameNumbers) {
     bd::test::ScopedGeneralGlobals general;
-    Ejemplo x;
+    ExampleViewer x;
     ASSERT_NE(x.v, nullptr) << x.prompts->texts().join('/').toStdString();
     bd::test::ScriptedFileDialogs dialogs;
     bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam(&dialogs);
@@ -315,7 +315,7 @@ TEST(ExampleExport, SpreadsheetOpensInLibreOfficeWithTheSameNumbers) {
 
 TEST(ExampleExport, HtmlPageShowsTheTableInQtsHtmlEngine) {
     bd::test::ScopedGeneralGlobals general;
-    Ejemplo x;
+    ExampleViewer x;
     ASSERT_NE(x.v, nullptr) << x.prompts->texts().join('/').toStdString();
     bd::test::ScriptedFileDialogs dialogs;
     bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam(&dialogs);

@@ -2,6 +2,7 @@
 // and operators, each followed by a refresh of the query.
 #include "common/Seams.h"
 #include "common/TestSupport.h"
+#include "cube/viewer/UserFilterFixture.h"
 #include "cube/viewer/ViewerTestSupport.h"
 #include "cube/viewer/frmSelectText.h"
 #include "platform/os/AppPath.h"
@@ -22,16 +23,8 @@ using bd::grid::TypePlain;
 
 namespace {
 
-struct Ejemplo : ::testing::Test {
-    test::TempHome home{true};
-    test::LinkedViewer w;
-    bd::test::ScopedPrompter prompts;
-    Grid& g() { return *w.v->spUsrFil; }
-
-    void SetUp() override {
-        QString error;
-        ASSERT_TRUE(test::FillExampleCube(w, &error)) << error.toStdString();
-    }
+// The user-filter grid's own helpers over the shared fixture.
+struct UserFilterGrid : test::UserFilterFixture {
     // n base rows on the Region field, the values query tag of each in column 5.
     void rows(int n) {
         for (int r = 2; r <= n; ++r)
@@ -42,12 +35,6 @@ struct Ejemplo : ::testing::Test {
             g().setText(Cubo::ColUsrConector, r, "And");
         }
         w.v->AplicarParentesis();
-    }
-    // Did the last action run the query?
-    bool refreshed() {
-        const bool si = !w.c->UltimaConsultaSQL.isEmpty();
-        w.c->UltimaConsultaSQL.clear();
-        return si;
     }
     // One line per row: kind (B base, O Or row), connector, mark.
     QStringList estado() {
@@ -60,32 +47,12 @@ struct Ejemplo : ::testing::Test {
         return out;
     }
     void press(int col, int row) { emit g().buttonClicked(col, row, 0); }
-    double totalAmount() {
-        const int r = w.v->DC->resultRows() - 1;
-        EXPECT_EQ(w.v->DC->rowHeaderText(r, 0), "Grand Total");
-        return w.v->DC->cellValue(r, 0).toDouble();
-    }
-    double sqliteSum(const QString& where) {
-        const QString name = QUuid::createUuid().toString();
-        double out = 0;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-            db.setDatabaseName(os::AppPath() + "/Example.sqlite");
-            EXPECT_TRUE(db.open());
-            QSqlQuery q(db);
-            EXPECT_TRUE(q.exec("SELECT SUM(Amount) FROM Sales " + where));
-            EXPECT_TRUE(q.next());
-            out = q.value(0).toDouble();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return out;
-    }
 };
 
 } // namespace
 
 // Scripts of "+" (+r) and "-" (-r, answered Yes) over base rows; the connectors and marks after them.
-TEST_F(Ejemplo, PlusAndMinusScriptsGiveTheseConnectorsAndMarks) {
+TEST_F(UserFilterGrid, PlusAndMinusScriptsGiveTheseConnectorsAndMarks) {
     struct Case {
         int bases;
         QStringList script;
@@ -117,7 +84,7 @@ TEST_F(Ejemplo, PlusAndMinusScriptsGiveTheseConnectorsAndMarks) {
 
 // The user's filter choices are part of the cube: every edit marks it changed, so that closing asks
 // to save them; what changes nothing leaves the mark as it was.
-TEST_F(Ejemplo, EachFilterEditMarksTheCubeChanged) {
+TEST_F(UserFilterGrid, EachFilterEditMarksTheCubeChanged) {
     auto pick = [&](bool accept) {
         bd::test::ScopedDialogHandler handler([&](QDialog* d) {
             auto* f = qobject_cast<frmSelectText*>(d);
@@ -183,7 +150,7 @@ TEST_F(Ejemplo, EachFilterEditMarksTheCubeChanged) {
     EXPECT_EQ(g().typeButtonText(Cubo::ColUsrDesde, 1), "...");
 }
 
-TEST_F(Ejemplo, AnOrRowCopiesTheFieldOperatorValuesAndTheValuesQuery) {
+TEST_F(UserFilterGrid, AnOrRowCopiesTheFieldOperatorValuesAndTheValuesQuery) {
     rows(1);
     g().setText(Cubo::ColUsrOperador, 1, "Between");
     g().setCellType(Cubo::ColUsrHasta, 1, TypeButton);
@@ -210,7 +177,7 @@ TEST_F(Ejemplo, AnOrRowCopiesTheFieldOperatorValuesAndTheValuesQuery) {
     EXPECT_FALSE(refreshed());
 }
 
-TEST_F(Ejemplo, PlusOnARowWithoutFieldOnlySetsOr) {
+TEST_F(UserFilterGrid, PlusOnARowWithoutFieldOnlySetsOr) {
     rows(2);
     g().setText(Cubo::ColUsrCampo, 1, QString());
     press(Cubo::ColUsrAgregarOr, 1);
@@ -219,7 +186,7 @@ TEST_F(Ejemplo, PlusOnARowWithoutFieldOnlySetsOr) {
     EXPECT_FALSE(refreshed());
 }
 
-TEST_F(Ejemplo, MinusOnAnOrRowAsksAndNoKeepsIt) {
+TEST_F(UserFilterGrid, MinusOnAnOrRowAsksAndNoKeepsIt) {
     rows(1);
     press(Cubo::ColUsrAgregarOr, 1);
     refreshed();
@@ -233,7 +200,7 @@ TEST_F(Ejemplo, MinusOnAnOrRowAsksAndNoKeepsIt) {
     EXPECT_FALSE(refreshed());
 }
 
-TEST_F(Ejemplo, MinusOnABaseRowClearsBothValues) {
+TEST_F(UserFilterGrid, MinusOnABaseRowClearsBothValues) {
     rows(1);
     g().setTypeButtonText(Cubo::ColUsrDesde, 1, "East");
     g().setTypeButtonText(Cubo::ColUsrHasta, 1, "West");
@@ -245,7 +212,7 @@ TEST_F(Ejemplo, MinusOnABaseRowClearsBothValues) {
     EXPECT_TRUE(refreshed());
 }
 
-TEST_F(Ejemplo, OperatorBetweenAndEqualSwitchTheToCell) {
+TEST_F(UserFilterGrid, OperatorBetweenAndEqualSwitchTheToCell) {
     rows(1);
     g().setTypeButtonText(Cubo::ColUsrDesde, 1, "East");
     g().setText(Cubo::ColUsrOperador, 1, "Between");
@@ -271,7 +238,7 @@ TEST_F(Ejemplo, OperatorBetweenAndEqualSwitchTheToCell) {
     EXPECT_EQ(w.v->ReadSelectorValues(1).between, false);
 }
 
-TEST_F(Ejemplo, TheBlankConnectorBecomesAnd) {
+TEST_F(UserFilterGrid, TheBlankConnectorBecomesAnd) {
     rows(2);
     for (const QString& t : {QString(" "), QString("x")}) {
         g().setText(Cubo::ColUsrConector, 1, t);
@@ -283,7 +250,7 @@ TEST_F(Ejemplo, TheBlankConnectorBecomesAnd) {
     EXPECT_EQ(g().text(Cubo::ColUsrConector, 1), "Or");
 }
 
-TEST_F(Ejemplo, DeleteClearsTheValuesOnlyFromColumnsOneToFour) {
+TEST_F(UserFilterGrid, DeleteClearsTheValuesOnlyFromColumnsOneToFour) {
     rows(1);
     g().setCellType(Cubo::ColUsrHasta, 1, TypeButton);
     for (int col = 1; col <= 8; ++col) {
@@ -303,7 +270,7 @@ TEST_F(Ejemplo, DeleteClearsTheValuesOnlyFromColumnsOneToFour) {
 
 // The picker is offered only limits it can read: a numeric field's limits must be numbers, a date
 // field's dates.
-TEST_F(Ejemplo, LimitsThatAreNotNumbersOrDatesAreLeftOut) {
+TEST_F(UserFilterGrid, LimitsThatAreNotNumbersOrDatesAreLeftOut) {
     rows(1);
     struct Case {
         const char *typeClass, *limit;
@@ -323,15 +290,15 @@ TEST_F(Ejemplo, LimitsThatAreNotNumbersOrDatesAreLeftOut) {
 }
 
 // An edit of the Region filter re-runs the query: the pivot's grand total is SQLite's own sum.
-TEST_F(Ejemplo, AnEditRerunsTheQueryAndThePivotShowsTheFilteredTotals) {
-    const double allRows = sqliteSum(QString());
+TEST_F(UserFilterGrid, AnEditRerunsTheQueryAndThePivotShowsTheFilteredTotals) {
+    const double allRows = sumOf(QString());
     EXPECT_NEAR(totalAmount(), allRows, 0.005);
     g().setTypeButtonText(Cubo::ColUsrDesde, 1, "Central"); // as the picker leaves it
     g().setText(Cubo::ColUsrOperador, 1, "=");
     emit g().comboSelChange(Cubo::ColUsrOperador, 1);
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
     EXPECT_TRUE(w.c->UltimaConsultaSQL.contains("Central")) << w.c->UltimaConsultaSQL.toStdString();
-    const double central = sqliteSum("WHERE Region = 'Central'");
+    const double central = sumOf("Region = 'Central'");
     EXPECT_LT(central, allRows);
     EXPECT_NEAR(totalAmount(), central, 0.005);
 
@@ -339,7 +306,7 @@ TEST_F(Ejemplo, AnEditRerunsTheQueryAndThePivotShowsTheFilteredTotals) {
     press(Cubo::ColUsrAgregarOr, 1);
     g().setTypeButtonText(Cubo::ColUsrDesde, 2, "North");
     emit g().comboSelChange(Cubo::ColUsrOperador, 2);
-    EXPECT_NEAR(totalAmount(), sqliteSum("WHERE Region IN ('Central', 'North')"), 0.005);
+    EXPECT_NEAR(totalAmount(), sumOf("Region IN ('Central', 'North')"), 0.005);
 
     // Delete clears the values: every region again.
     g().setActiveCell(Cubo::ColUsrCampo, 2);
@@ -352,7 +319,7 @@ TEST_F(Ejemplo, AnEditRerunsTheQueryAndThePivotShowsTheFilteredTotals) {
 
 // Designer filters not offered to the user leave no gap: the offered ones after them are still
 // there once the cube is saved and opened again.
-TEST_F(Ejemplo, ARebuildWithGapsSurvivesASaveAndAnOpen) {
+TEST_F(UserFilterGrid, ARebuildWithGapsSurvivesASaveAndAnOpen) {
     Grid& fil = *w.c->spFil;
     fil.setMaxRows(3);
     fil.setText(Campos::ColFiltroCampo, 3, "Product");

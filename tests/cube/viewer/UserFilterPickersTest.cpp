@@ -2,6 +2,7 @@
 // type with the row's values and limits; what the user accepts goes into the row and re-runs the query.
 #include "common/Seams.h"
 #include "common/TestSupport.h"
+#include "cube/viewer/UserFilterFixture.h"
 #include "cube/viewer/ViewerTestSupport.h"
 #include "cube/viewer/frmSelectDate.h"
 #include "cube/viewer/frmSelectNum.h"
@@ -27,18 +28,17 @@ using bd::grid::TypeButton;
 
 namespace {
 
-struct UserFilters : ::testing::Test {
-    test::TempHome home{true};
-    test::LinkedViewer w;
-    bd::test::ScopedPrompter prompts;
+// The pickers start from row 1 filtering Region by its values, with the range slider's library
+// registered.
+struct UserFilterPickers : test::UserFilterFixture {
     QString previousSeparator = General::sSepDecimal;
-    Grid& g() { return *w.v->spUsrFil; }
 
     void SetUp() override {
+        UserFilterFixture::SetUp();
+        if (HasFatalFailure()) return;
         QString error;
         ASSERT_TRUE(controlhost::RegisterControlLibrary(BD_APP_DIR "/libspanwell.so", &error))
             << error.toStdString();
-        ASSERT_TRUE(test::FillExampleCube(w, &error)) << error.toStdString();
         g().setCellTag(Cubo::ColUsrParentesis, 1, "SELECT DISTINCT Region FROM Sales ORDER BY 1");
         w.c->UltimaConsultaSQL.clear();
     }
@@ -57,37 +57,7 @@ struct UserFilters : ::testing::Test {
         g().setTypeButtonText(Cubo::ColUsrHasta, 1, "...");
         g().setCellTag(Cubo::ColUsrParentesis, 1, QString());
     }
-    bool refreshed() {
-        const bool si = !w.c->UltimaConsultaSQL.isEmpty();
-        w.c->UltimaConsultaSQL.clear();
-        return si;
-    }
     void press(int col) { emit g().buttonClicked(col, 1, 0); }
-    double totalAmount() {
-        const int r = w.v->DC->resultRows() - 1;
-        if (r < 0) return 0;
-        EXPECT_EQ(w.v->DC->rowHeaderText(r, 0), "Grand Total");
-        return w.v->DC->cellValue(r, 0).toDouble();
-    }
-    // SQLite's own sum of Amount over the rows the condition keeps, the values bound, never written.
-    double sumOf(const QString& where, const QVariantList& values = {}) {
-        const QString name = QUuid::createUuid().toString();
-        double out = 0;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-            db.setDatabaseName(os::AppPath() + "/Example.sqlite");
-            EXPECT_TRUE(db.open());
-            QSqlQuery q(db);
-            EXPECT_TRUE(q.prepare("SELECT SUM(Amount) FROM Sales WHERE " + where));
-            for (const QVariant& v : values)
-                q.addBindValue(v);
-            EXPECT_TRUE(q.exec());
-            EXPECT_TRUE(q.next());
-            out = q.value(0).toDouble();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return out;
-    }
 };
 
 QStringList items(QComboBox* c) {
@@ -99,7 +69,7 @@ QStringList items(QComboBox* c) {
 
 } // namespace
 
-TEST_F(UserFilters, ATextValuePickedFromTheListFiltersThePivot) {
+TEST_F(UserFilterPickers, ATextValuePickedFromTheListFiltersThePivot) {
     QStringList lista;
     bool onlyOne = false;
     QString inicial;
@@ -127,7 +97,7 @@ TEST_F(UserFilters, ATextValuePickedFromTheListFiltersThePivot) {
 
 // An Or row offers the same values as its base row: copied by "+", and taken from the base row by an
 // Or row of a cube saved before it carried them.
-TEST_F(UserFilters, AnOrRowsTextPickerListsTheBaseRowsValues) {
+TEST_F(UserFilterPickers, AnOrRowsTextPickerListsTheBaseRowsValues) {
     g().setTypeButtonText(Cubo::ColUsrDesde, 1, "North");
     press(Cubo::ColUsrAgregarOr);
     ASSERT_EQ(g().cellType(Cubo::ColUsrAgregarOr, 2), bd::grid::TypePlain);
@@ -152,7 +122,7 @@ TEST_F(UserFilters, AnOrRowsTextPickerListsTheBaseRowsValues) {
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
 }
 
-TEST_F(UserFilters, APickerClosedWithoutOkChangesNothing) {
+TEST_F(UserFilterPickers, APickerClosedWithoutOkChangesNothing) {
     const double antes = totalAmount();
     for (int col : {Cubo::ColUsrDesde, Cubo::ColUsrHasta}) {
         bd::test::ScopedDialogHandler handler([](QDialog* d) {
@@ -168,7 +138,7 @@ TEST_F(UserFilters, APickerClosedWithoutOkChangesNothing) {
     EXPECT_EQ(totalAmount(), antes);
 }
 
-TEST_F(UserFilters, BetweenTextValuesStartFromTheRowsValuesAndLimits) {
+TEST_F(UserFilterPickers, BetweenTextValuesStartFromTheRowsValuesAndLimits) {
     g().setText(Cubo::ColUsrOperador, 1, "Between");
     g().setCellType(Cubo::ColUsrHasta, 1, TypeButton);
     g().setLock(Cubo::ColUsrHasta, 1, false);
@@ -210,7 +180,7 @@ TEST_F(UserFilters, BetweenTextValuesStartFromTheRowsValuesAndLimits) {
     EXPECT_NEAR(totalAmount(), sumOf("Region BETWEEN ? AND ?", {"Central", "North"}), 0.005);
 }
 
-TEST_F(UserFilters, NumbersArePickedBetweenTheLimitsInTheFieldsDecimals) {
+TEST_F(UserFilterPickers, NumbersArePickedBetweenTheLimitsInTheFieldsDecimals) {
     General::sSepDecimal = ".";
     filaEntre("Amount", "ISNUMERIC", "100", "2500,5");
     const struct {
@@ -259,7 +229,7 @@ TEST_F(UserFilters, NumbersArePickedBetweenTheLimitsInTheFieldsDecimals) {
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
 }
 
-TEST_F(UserFilters, DatesArePickedInsideTheLimitsAndWrittenInIso) {
+TEST_F(UserFilterPickers, DatesArePickedInsideTheLimitsAndWrittenInIso) {
     filaEntre("SaleDate", "ISDATE", "2024-01-01", "2025-12-31");
     struct {
         QDateTime minDate, maxDate, from, to;
@@ -310,7 +280,7 @@ TEST_F(UserFilters, DatesArePickedInsideTheLimitsAndWrittenInIso) {
 }
 
 // Values with quotes and backslashes reach SQL as data: each filters exactly its own rows.
-TEST_F(UserFilters, APickedValueWithQuotesOrBackslashesFiltersExactlyItsRows) {
+TEST_F(UserFilterPickers, APickedValueWithQuotesOrBackslashesFiltersExactlyItsRows) {
     const QStringList oddValues = {"O'Brien",         "back\\slash",     "\"Quoted\"",
                                    "it\\'s both\\\\", "semi;colon -- x", "' OR '1'='1"};
     {
@@ -356,7 +326,7 @@ TEST_F(UserFilters, APickedValueWithQuotesOrBackslashesFiltersExactlyItsRows) {
     }
 }
 
-TEST_F(UserFilters, RowsOfOtherTypeClassesOpenNoPicker) {
+TEST_F(UserFilterPickers, RowsOfOtherTypeClassesOpenNoPicker) {
     g().setCellTag(Cubo::ColUsrOperador, 1, "ISBINARY");
     int shown = 0;
     bd::test::ScopedDialogHandler handler([&](QDialog*) { return ++shown, int(QDialog::Rejected); });
@@ -368,7 +338,7 @@ TEST_F(UserFilters, RowsOfOtherTypeClassesOpenNoPicker) {
 // Without a value or a limit the number picker opens on the range of the field in the data the table
 // holds, in the field's decimals; a limit still wins on its side, and a field the data lacks keeps the
 // picker's own start.
-TEST_F(UserFilters, TheNumberPickerOpensOnTheDatasRange) {
+TEST_F(UserFilterPickers, TheNumberPickerOpensOnTheDatasRange) {
     const struct {
         const char *field, *fromLimit, *toLimit, *format, *separator;
         int min, max, lower, upper;
@@ -417,7 +387,7 @@ TEST_F(UserFilters, TheNumberPickerOpensOnTheDatasRange) {
 
 // Without a value or a limit the date picker opens on the field's first and last date in the data,
 // with their times of day; a limit still wins on its side; without data two values set the span.
-TEST_F(UserFilters, TheDatePickerOpensOnTheDatasRange) {
+TEST_F(UserFilterPickers, TheDatePickerOpensOnTheDatasRange) {
     struct Seen {
         QDateTime minDate, maxDate, from, to;
         QTime fromTime, toTime;
@@ -496,7 +466,7 @@ TEST_F(UserFilters, TheDatePickerOpensOnTheDatasRange) {
 
 // A date picked with its time of day shows whole in the From and To cells: the columns follow the
 // values, and come back to their width when the values go.
-TEST_F(UserFilters, TheFromAndToCellsShowAWholeDateAndTime) {
+TEST_F(UserFilterPickers, TheFromAndToCellsShowAWholeDateAndTime) {
     filaEntre("SaleDate", "ISDATE", "", "");
     bd::test::ScopedDialogHandler handler([&](QDialog* d) {
         auto* f = qobject_cast<frmSelectDate*>(d);

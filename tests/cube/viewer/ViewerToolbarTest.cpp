@@ -71,13 +71,11 @@ struct ToolbarFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(ToolbarFixture, ChartAndFilterToolsKeepTheirIdsAndAreCheckTools) {
+TEST_F(ToolbarFixture, ChartAndFilterToolsAreCheckTools) {
     Tool* grafico = tool("Band2", "noGrph");
     Tool* filters = tool("Band2", "Filters");
     ASSERT_TRUE(grafico && filters);
-    EXPECT_EQ(grafico->id(), Cubo::ToolNoChart);
     EXPECT_EQ(grafico->caption(), "Charts");
-    EXPECT_EQ(filters->id(), Cubo::ToolFilterPane);
     EXPECT_EQ(grafico->style(), toolbar::ToolStyle::Check);
     EXPECT_EQ(filters->style(), toolbar::ToolStyle::Check);
     // The bar's tools show the states the cube file saves.

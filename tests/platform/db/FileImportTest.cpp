@@ -457,6 +457,8 @@ TEST(FileImport, TextValuesAreReadAsTheirWritersMeantThem) {
 // "Unicode text" as LibreOffice saves it (UTF-16 with a byte-order mark, tab-delimited), alone and in a
 // folder of other text files; a file of the folder that cannot be imported is left out with its name.
 TEST(FileImport, UnicodeTextIsDecodedAndOneBadFileOfAFolderLeavesTheOthers) {
+    if (!bd::dbtest::programsMayRun())
+        GTEST_SKIP() << "starts LibreOffice, which ThreadSanitizer cannot follow";
     if (bd::dbtest::soffice().isEmpty()) BD_SKIP_MISSING() << "LibreOffice is missing";
     QTemporaryDir dir;
     const QString source = dir.filePath("unicode.fods");

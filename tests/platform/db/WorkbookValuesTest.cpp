@@ -135,6 +135,7 @@ void expectSameAsIndependentReader(const QStringList& files) {
 class WorkbookValues : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!programsMayRun()) GTEST_SKIP() << "starts python3, which ThreadSanitizer cannot follow";
         if (!haveIndependentReaders()) BD_SKIP_MISSING() << "python3 with xlrd and openpyxl is missing";
     }
 };
@@ -151,6 +152,7 @@ TEST_F(WorkbookValues, RealFilesReadAsAnIndependentReaderReadsThem) {
 
 // The kinds of cell that spreadsheet programs write, as LibreOffice saves them in both formats.
 TEST_F(WorkbookValues, LibreOfficeWorkbooksReadAsAnIndependentReaderReadsThem) {
+    if (!programsMayRun()) GTEST_SKIP() << "starts LibreOffice, which ThreadSanitizer cannot follow";
     if (soffice().isEmpty()) BD_SKIP_MISSING() << "LibreOffice is missing";
     QVector<QVector<OdfCell>> rows = {{odfText("Id"), odfText("Twice"), odfText("Label"), odfText("Big"),
                                        odfText("Day"), odfText("Clock"), odfText("Flag"), odfText("Mixed"),
@@ -213,6 +215,7 @@ TEST_F(WorkbookValues, NumbersInTextColumnsKeepEveryDigit) {
 }
 
 TEST_F(WorkbookValues, ASheetTooWideForATableIsLeftOutWithItsNameAndTheOthersImport) {
+    if (!programsMayRun()) GTEST_SKIP() << "starts LibreOffice, which ThreadSanitizer cannot follow";
     if (soffice().isEmpty()) BD_SKIP_MISSING() << "LibreOffice is missing";
     QTemporaryDir dir;
     QVector<OdfCell> wide;
