@@ -25,7 +25,7 @@ void Campos::CargarComandosGraficos() {
     bar.clearTools();
     bd::toolbar::Band* band = bar.addBand(Cubo::ChartBand);
     const bd::grid::Grid& g = *spCal;
-    bool hay = false;
+    bool any = false;
     for (int r = 1; r <= g.maxRows(); ++r) {
         if (!hasChartTool(g, r)) continue;
         const QString name = g.text(ColMedida, r);
@@ -37,12 +37,12 @@ void Campos::CargarComandosGraficos() {
         t->setPicture(v->picGraph);
         if (r == 1) t->setChecked(true);
         band->addSeparator();
-        hay = true;
+        any = true;
     }
     General::CargarTiposGrafico();
     bd::toolbar::Tool* combo = band->addCombo(Cubo::ChartTypeCombo, bd::os::twipsToPixels(2500));
     combo->setList(General::colNombreGrafico.values());
-    if (!hay) {
+    if (!any) {
         v->SetToolChecked(Cubo::ToolNoChart, true); // charts off
         v->ChartsOffWithoutMeasure = true;
         v->AcomodarPantalla();
@@ -84,8 +84,8 @@ void Campos::cmdChartProperties_Click() {
         g.setText(ColDibujarTotales, row, f->chkDrawTotals->isChecked() ? "1" : "0");
         if (VCubo) VCubo->Salvar = true;
         CargarComandosGraficos();
-        bool desdeFiltros = false;
-        Refrescar(&desdeFiltros);
+        bool fromFilters = false;
+        Refrescar(&fromFilters);
     }
     if (f) delete f.data();
 }

@@ -74,13 +74,13 @@ frmFormula::frmFormula(QWidget* parent) : QDialog(parent) {
 
 void frmFormula::cmdAceptar_Click() {
     // A measure without an identifier could never be found or overwritten again.
-    bool valido = true;
+    bool valid = true;
     for (QLineEdit* e : {txtId, txtFormula})
         if (e->text().trimmed().isEmpty()) {
             Campos::PaintBackground(e, Campos::ColorError);
-            valido = false;
+            valid = false;
         }
-    if (!valido) return;
+    if (!valid) return;
     // Only the form of the formula is checked here: which measures it names is the pivot's business.
     std::string error;
     if (!bd::pivot::engine::Formula::parse(

@@ -129,25 +129,25 @@ bd::charts::SingleSeriesData SingleSeries(const bd::pivot::PivotTable& dc, const
 
 // Series from the column headers, or with two row fields from the outer row field, totals left out.
 bd::charts::MultiSeriesData MultiSeries(const bd::pivot::PivotTable& dc, const MeasureCells& cells,
-                                        bool dosFilas) {
+                                        bool twoRows) {
     bd::charts::MultiSeriesData d;
     const int rows = dc.resultRows();
     auto rowHeader = [&dc](int r, int level) { return ChartText(dc.rowHeaderText(r, level)); };
     for (int r = 0; r < rows; ++r) {
         if (dc.isTotalRow(r)) continue;
-        d.categories << rowHeader(r, dosFilas ? 1 : 0);
-        if (dosFilas) d.series << rowHeader(r, 0);
+        d.categories << rowHeader(r, twoRows ? 1 : 0);
+        if (twoRows) d.series << rowHeader(r, 0);
     }
     for (int c = 0; c < dc.resultColumns(); ++c) {
-        if (!cells.holds(c) || (!dosFilas && dc.isTotalColumn(c))) continue;
+        if (!cells.holds(c) || (!twoRows && dc.isTotalColumn(c))) continue;
         const QString column = ChartText(dc.columnHeaderText(c, 0));
-        if (!dosFilas) d.series << column;
+        if (!twoRows) d.series << column;
         for (int r = 0; r < rows; ++r) {
             if (dc.isTotalRow(r) || !dc.cellValue(r, c).isValid()) continue;
-            d.cells << bd::charts::MultiSeriesCell{dosFilas ? rowHeader(r, 0) : column,
-                                                   rowHeader(r, dosFilas ? 1 : 0), cells.value(r, c)};
+            d.cells << bd::charts::MultiSeriesCell{twoRows ? rowHeader(r, 0) : column,
+                                                   rowHeader(r, twoRows ? 1 : 0), cells.value(r, c)};
         }
-        if (dosFilas) break; // the measure's one column
+        if (twoRows) break; // the measure's one column
     }
     return d;
 }

@@ -99,7 +99,7 @@ struct ChartWindow {
     test::LinkedViewer w;
     Cubo& v = *w.v;
     Campos& c = *w.c;
-    explicit ChartWindow(bool conAnios = false, std::shared_ptr<db::ColumnarResult> ventas = salesResult()) {
+    explicit ChartWindow(bool withYears = false, std::shared_ptr<db::ColumnarResult> sales = salesResult()) {
         General::CargarTiposGrafico();
         c.txtIdCubo->setText("Sales");
         grid::Grid& cal = *c.spCal;
@@ -117,9 +117,9 @@ struct ChartWindow {
         cal.setText(Campos::ColAgregado, 2, "Sum");
 
         pivot::PivotTable& dc = *v.DC;
-        dc.setData(ventas);
+        dc.setData(sales);
         dc.addField("Customer", "Customer", pivot::PageArea)->setOrientation(pivot::RowArea);
-        if (conAnios) dc.addField("Year", "Year", pivot::PageArea)->setOrientation(pivot::ColumnArea);
+        if (withYears) dc.addField("Year", "Year", pivot::PageArea)->setOrientation(pivot::ColumnArea);
         dc.addField("Amount", "Amount", pivot::DataArea)->setNumberFormat("#,##0.00");
         dc.addField("Unit Count", "Unit Count", pivot::DataArea)->setNumberFormat("#,##0");
         dc.recalculate();
@@ -140,7 +140,7 @@ struct ChartWindow {
         return out;
     }
     // The page's completion notice arrives from the event loop.
-    void esperarCarga() { QApplication::processEvents(); }
+    void waitForLoad() { QApplication::processEvents(); }
 };
 
 const char* kRaiz =
@@ -272,7 +272,7 @@ TEST(ChartViewer, ToolClicksBeforeAndAfterTheFirstPage) {
     EXPECT_TRUE(f.v.AB->isEnabled());
 
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     ASSERT_TRUE(f.v.bGraficoListo);
     EXPECT_TRUE(f.v.ABGraph->clickTool(units));
     EXPECT_EQ(f.v.lastChart, "Unit Count");
@@ -297,7 +297,7 @@ TEST(ChartViewer, ToolClicksBeforeAndAfterTheFirstPage) {
 TEST(ChartViewer, AFailedRedrawLeavesTheToolUnchecked) {
     ChartWindow f;
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     // Charts/ becomes a plain file, so neither chart file can be written.
     QDir(f.v.workFile("Charts")).removeRecursively();
     test::writeFile(f.v.workFile("Charts"), "");
@@ -331,7 +331,7 @@ TEST(ChartViewer, StoredLastChartWithoutBlanksStillFindsItsMeasure) {
 TEST(ChartViewer, ChoosingATypeStoresItRedrawsAndMarksTheCube) {
     ChartWindow f;
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     Tool* combo = f.v.ABGraph->tool(Cubo::ChartTypeCombo);
     EXPECT_EQ(combo->text(), "Column 3D");
     ASSERT_TRUE(f.v.ABGraph->chooseInCombo(combo, "Line"));
@@ -344,7 +344,7 @@ TEST(ChartViewer, ChoosingATypeStoresItRedrawsAndMarksTheCube) {
 TEST(ChartViewer, NoneRemovesTheToolAndChartsTheCheckedOne) {
     ChartWindow f;
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     f.v.ABGraph->clickTool(f.tool("Unit Count"));
     ASSERT_EQ(f.v.lastChart, "Unit Count");
     f.v.TimerWait_Timer();
@@ -361,7 +361,7 @@ TEST(ChartViewer, NoneRemovesTheToolAndChartsTheCheckedOne) {
 TEST(ChartViewer, PictureOfTheChartPage) {
     ChartWindow f;
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     const QString bmp = f.home.path("chart.bmp");
     f.v.getChartImg(bmp);
     QImage img(bmp);
@@ -460,25 +460,24 @@ TEST(ChartViewer, OddNamesNullsAndNegativesKeepTheirOwnBarsAndLabels) {
                                   "(blank)"};
     EXPECT_EQ(f.v.CHA->chartModel().categories, expected);
     EXPECT_EQ(barValues(*f.v.CHA), (QList<double>{300, -2000, 120000, 80000.5, 45}));
-    const QStringList textos = DrawnTexts(*f.v.CHA);
-    EXPECT_EQ(textos.count("Northern Enterprises"), 2) << textos.join(" | ").toStdString();
-    EXPECT_TRUE(textos.contains("A <B> & C")) << textos.join(" | ").toStdString();
-    EXPECT_TRUE(textos.contains("Customer")); // the axis title the designer gave
+    const QStringList texts = DrawnTexts(*f.v.CHA);
+    EXPECT_EQ(texts.count("Northern Enterprises"), 2) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("A <B> & C")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Customer")); // the axis title the designer gave
     // Ticks in the measure's "#,##0.00", below zero too; the bar labels likewise.
     auto* eje = qobject_cast<QCategoryAxis*>(f.v.CHA->chartView()->chart()->axes(Qt::Vertical).value(0));
     ASSERT_NE(eje, nullptr);
     const QStringList ticks = eje->categoriesLabels();
     EXPECT_EQ(ticks.first(), pivot::formatNumber(-25000, "#,##0.00")) << ticks.join(" ").toStdString();
     EXPECT_EQ(ticks.last(), pivot::formatNumber(150000, "#,##0.00")) << ticks.join(" ").toStdString();
-    EXPECT_TRUE(textos.contains(pivot::formatNumber(80000.5, "#,##0.00")))
-        << textos.join(" | ").toStdString();
-    EXPECT_FALSE(textos.contains("80000.50"));
+    EXPECT_TRUE(texts.contains(pivot::formatNumber(80000.5, "#,##0.00"))) << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.contains("80000.50"));
 }
 
 TEST(ChartViewer, APieOfNegativeSumsSaysWhyAndAnotherTypeDrawsThem) {
     ChartWindow f(false, oddities());
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     Tool* combo = f.v.ABGraph->tool(Cubo::ChartTypeCombo);
     ASSERT_TRUE(f.v.ABGraph->chooseInCombo(combo, "Pie 2D"));
     EXPECT_TRUE(f.v.CHA->chartView()->chart()->series().isEmpty());
@@ -506,9 +505,9 @@ TEST(ChartViewer, AnEmptyResultShowsAnEmptyChart) {
     QChart* chart = f.v.CHA->chartView()->chart();
     EXPECT_TRUE(chart->series().isEmpty());
     EXPECT_TRUE(chart->axes().isEmpty()) << "no axis, so no ticks such as 0 0 0 1 1 1";
-    QStringList textos = DrawnTexts(*f.v.CHA);
-    textos.removeAll("Sales\n2024"); // caption and sub-caption
-    EXPECT_EQ(textos, QStringList{"No values to chart."});
+    QStringList texts = DrawnTexts(*f.v.CHA);
+    texts.removeAll("Sales\n2024"); // caption and sub-caption
+    EXPECT_EQ(texts, QStringList{"No values to chart."});
 }
 
 // "None" for the measure of the first row: another measure is charted, and later redraws never bring
@@ -516,7 +515,7 @@ TEST(ChartViewer, AnEmptyResultShowsAnEmptyChart) {
 TEST(ChartViewer, NoneForTheFirstRowStaysNone) {
     ChartWindow f;
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     ASSERT_EQ(f.v.lastChart, "Amount");
     ASSERT_TRUE(f.v.ABGraph->chooseInCombo(f.v.ABGraph->tool(Cubo::ChartTypeCombo), "None"));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -550,7 +549,7 @@ TEST(ChartViewer, NoneForTheFirstRowStaysNone) {
 TEST(ChartViewer, ChartPrintGoesThroughThePrintDialog) {
     ChartWindow f;
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     os::ScopedPrompter prompts;
     const QString pdf = f.home.path("chart.pdf");
     QStringList vistos;
@@ -582,7 +581,7 @@ TEST(ChartViewer, ADragOnThePivotRedrawsTheChart) {
     f.v.resize(1100, 760);
     f.v.AcomodarPantalla();
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     ASSERT_TRUE(f.v.CHA->chartModel().multiSeries);
     pivot::PivotTable& dc = *f.v.DC;
     QApplication::processEvents();
@@ -625,7 +624,7 @@ TEST(ChartViewer, AxisTitlesNameWhatTheAxesShow) {
         const char* name;
         std::function<void()> disponer;
         QString x;
-    } casos[] = {
+    } cases[] = {
         {"one row field", [] {}, "Customer"},
         {"one row and one column field",
          [&] { f.v.DC->addField("Year", "Year", pivot::PageArea)->setOrientation(pivot::ColumnArea); },
@@ -634,7 +633,7 @@ TEST(ChartViewer, AxisTitlesNameWhatTheAxesShow) {
         {"as a pie: one label per value", [&] { f.c.spCal->setText(Campos::ColTipoGrafico, 1, "Pie 2D"); },
          "Customer - Year"},
     };
-    for (const Case& k : casos) {
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         k.disponer();
         f.v.DC->recalculate();
@@ -648,8 +647,8 @@ TEST(ChartViewer, AxisTitlesNameWhatTheAxesShow) {
     f.c.spCal->setText(Campos::ColEjeX, 1, "Buyers");
     f.v.Graph("Amount");
     EXPECT_EQ(f.v.CHA->chartModel().xAxisName, "Buyers");
-    const QStringList textos = DrawnTexts(*f.v.CHA);
-    EXPECT_TRUE(textos.contains("Buyers")) << textos.join(" | ").toStdString();
+    const QStringList texts = DrawnTexts(*f.v.CHA);
+    EXPECT_TRUE(texts.contains("Buyers")) << texts.join(" | ").toStdString();
 }
 
 // Two viewers of one process chart into folders of their own, outside the shared program folder;

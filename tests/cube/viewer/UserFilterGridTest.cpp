@@ -49,7 +49,7 @@ struct Ejemplo : ::testing::Test {
         return si;
     }
     // One line per row: kind (B base, O Or row), connector, mark.
-    QStringList estado() {
+    QStringList state() {
         QStringList out;
         for (int r = 1; r <= g().maxRows(); ++r)
             out << QString("%1 %2 %3")
@@ -88,8 +88,8 @@ TEST_F(Ejemplo, PlusAndMinusScriptsGiveTheseConnectorsAndMarks) {
     struct Case {
         int bases;
         QStringList script;
-        QStringList esperado;
-    } casos[] = {
+        QStringList expected;
+    } cases[] = {
         {2, {"+1"}, {"B Or (", "O And )", "B"}},
         {2, {"+2"}, {"B And", "B Or (", "O )"}},
         {2, {"+1", "+1"}, {"B Or (", "O Or", "O And )", "B"}},
@@ -99,7 +99,7 @@ TEST_F(Ejemplo, PlusAndMinusScriptsGiveTheseConnectorsAndMarks) {
         {2, {"+1", "-2"}, {"B And", "B"}},
         {2, {"+1", "-1"}, {"B Or (", "O And )", "B"}}, // "-" on a base row keeps it
     };
-    for (const Case& k : casos) {
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.script.join(' ').toStdString());
         rows(k.bases);
         for (const QString& step : k.script) {
@@ -109,7 +109,7 @@ TEST_F(Ejemplo, PlusAndMinusScriptsGiveTheseConnectorsAndMarks) {
             press(step[0] == '+' ? Cubo::ColUsrAgregarOr : Cubo::ColUsrQuitar, r);
             EXPECT_TRUE(refreshed());
         }
-        EXPECT_EQ(estado(), k.esperado);
+        EXPECT_EQ(state(), k.expected);
         EXPECT_TRUE(prompts->queue.isEmpty());
     }
 }
@@ -307,10 +307,10 @@ TEST_F(Ejemplo, LimitsThatAreNotNumbersOrDatesAreLeftOut) {
     struct Case {
         const char *typeClass, *limit;
         bool offered;
-    } casos[] = {{"ISNUMERIC", "10", true},      {"ISNUMERIC", "2,5", true},    {"ISNUMERIC", "abc", false},
+    } cases[] = {{"ISNUMERIC", "10", true},      {"ISNUMERIC", "2,5", true},    {"ISNUMERIC", "abc", false},
                  {"ISDATE", "2024-01-01", true}, {"ISDATE", "tomorrow", false}, {"ISTEXT", "abc", true},
                  {"ISNUMERIC", "...", false}};
-    for (const Case& k : casos) {
+    for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.typeClass) + " " + k.limit);
         g().setCellTag(Cubo::ColUsrOperador, 1, k.typeClass);
         g().setCellTag(Cubo::ColUsrDesde, 1, k.limit);
@@ -381,9 +381,9 @@ TEST_F(Ejemplo, ARebuildWithGapsSurvivesASaveAndAnOpen) {
     os::ScriptedFileDialogs dialogs;
     dialogs.answers << home.path("gaps.cub");
     os::setFileDialogs(&dialogs);
-    const bool guardado = w.v->Guardar(true, false);
+    const bool saved = w.v->Guardar(true, false);
     os::setFileDialogs(nullptr);
-    ASSERT_TRUE(guardado) << prompts->texts().join(" / ").toStdString();
+    ASSERT_TRUE(saved) << prompts->texts().join(" / ").toStdString();
     test::LinkedViewer other;
     ASSERT_TRUE(other.v->Abrir(home.path("gaps.cub"))) << prompts->texts().join(" / ").toStdString();
     EXPECT_EQ(fields(*other.v->spUsrFil), (QStringList{"Region", "Product"}));

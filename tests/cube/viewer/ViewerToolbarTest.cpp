@@ -30,10 +30,10 @@ struct ToolbarFixture : ::testing::Test {
     os::ScriptedFileDialogs dialogs;
     test::ScriptedFileWrites writes;
     int dialogos = 0;
-    QStringList clasesDialogo;
+    QStringList dialogClasses;
     os::ScopedDialogHandler runner{[this](QDialog* d) {
         ++dialogos;
-        clasesDialogo << d->metaObject()->className();
+        dialogClasses << d->metaObject()->className();
         return 0;
     }};
     // The cubes the start window is asked to open, as "id|connection|query".
@@ -72,20 +72,20 @@ struct ToolbarFixture : ::testing::Test {
 } // namespace
 
 TEST_F(ToolbarFixture, ChartAndFilterToolsKeepTheirIdsAndAreCheckTools) {
-    Tool* grafico = tool("Band2", "noGrph");
+    Tool* chart = tool("Band2", "noGrph");
     Tool* filters = tool("Band2", "Filters");
-    ASSERT_TRUE(grafico && filters);
-    EXPECT_EQ(grafico->id(), Cubo::ToolNoChart);
-    EXPECT_EQ(grafico->caption(), "Charts");
+    ASSERT_TRUE(chart && filters);
+    EXPECT_EQ(chart->id(), Cubo::ToolNoChart);
+    EXPECT_EQ(chart->caption(), "Charts");
     EXPECT_EQ(filters->id(), Cubo::ToolFilterPane);
-    EXPECT_EQ(grafico->style(), toolbar::ToolStyle::Check);
+    EXPECT_EQ(chart->style(), toolbar::ToolStyle::Check);
     EXPECT_EQ(filters->style(), toolbar::ToolStyle::Check);
     // The bar's tools show the states the cube file saves.
     EXPECT_TRUE(filters->checked());
     w->v->SetToolChecked(Cubo::ToolFilterPane, false);
     EXPECT_FALSE(filters->checked());
     w->v->SetToolChecked(Cubo::ToolNoChart, true);
-    EXPECT_TRUE(grafico->checked());
+    EXPECT_TRUE(chart->checked());
     EXPECT_EQ(tool("&Archivo", "Abrir Último")->caption(), "Open Last");
     EXPECT_EQ(w->v->AB->band("&Archivo")->kind(), toolbar::BandKind::Menu);
 }
@@ -120,7 +120,7 @@ TEST_F(ToolbarFixture, EachToolNameRunsItsCommand) {
     General::SaveSetting("OE", "CUBO", "ULTIMO", home.path("Last.cub"));
     struct Case {
         const char *band, *name, *key, *effect;
-    } casos[] = {
+    } cases[] = {
         {"&Archivo", "Nuevo", "NUEVO", "new Dovrane||"},
         {"&Archivo", "Guardar", "GUARDAR", "save dialog"},
         {"Band2", "Guardar", "GUARDAR", "save dialog"},
@@ -155,7 +155,7 @@ TEST_F(ToolbarFixture, EachToolNameRunsItsCommand) {
         {"&Archivo", "Salir", "SALIR",
          "exit message: Email alert field is checked. Do you want to send email alerts ?"},
     };
-    for (const Case& k : casos) {
+    for (const Case& k : cases) {
         const QString name = QString::fromUtf8(k.name);
         SCOPED_TRACE(name.toStdString());
         Tool* t = tool(k.band, name);
@@ -165,12 +165,12 @@ TEST_F(ToolbarFixture, EachToolNameRunsItsCommand) {
         dialogs.requests.clear();
         created.clear();
         dialogos = 0;
-        clasesDialogo.clear();
+        dialogClasses.clear();
         w->c->UltimaConsultaSQL.clear();
         w->c->hide();
         w->v->show();
         const bool filters = w->v->ToolChecked(Cubo::ToolFilterPane);
-        const bool grafico = w->v->ToolChecked(Cubo::ToolNoChart);
+        const bool chart = w->v->ToolChecked(Cubo::ToolNoChart);
         const QPointer<Cubo> v = w->v;
         // The scheduler asks to save an unsaved cube first: this user declines.
         if (name == "Scheduler") {
@@ -184,35 +184,35 @@ TEST_F(ToolbarFixture, EachToolNameRunsItsCommand) {
         else
             w->v->AB_ToolClick(t); // the hidden chart-style tools
 
-        QStringList efecto;
-        if (!created.isEmpty()) efecto << "new " + created.join(",");
+        QStringList effect;
+        if (!created.isEmpty()) effect << "new " + created.join(",");
         for (const auto& r : dialogs.requests)
-            efecto << (r.save ? "save dialog" : "open dialog");
-        for (const QString& clase : clasesDialogo)
-            efecto << (clase == "QPrintDialog" ? "print dialog"
-                       : clase == "frmProtect" ? "protect"
-                       : clase == "RankForm"   ? "sort dialog"
-                                               : "preview");
-        if (Export::loaded() && Export::instance()->isVisible()) efecto << "export";
+            effect << (r.save ? "save dialog" : "open dialog");
+        for (const QString& typeClass : dialogClasses)
+            effect << (typeClass == "QPrintDialog" ? "print dialog"
+                       : typeClass == "frmProtect" ? "protect"
+                       : typeClass == "RankForm"   ? "sort dialog"
+                                                   : "preview");
+        if (Export::loaded() && Export::instance()->isVisible()) effect << "export";
         Export::unload();
         if (!v || !v->isVisible()) {
-            efecto << "exit";
+            effect << "exit";
         } else {
-            if (w->c->isVisible()) efecto << QString("designer tab %1").arg(w->c->SSTab1->currentIndex());
-            if (w->c->isVisible() && name == "Advanced Settings") efecto.last() = "designer";
-            if (filters != v->ToolChecked(Cubo::ToolFilterPane)) efecto << "filters";
-            if (grafico != v->ToolChecked(Cubo::ToolNoChart)) efecto << "chart";
-            if (!w->c->UltimaConsultaSQL.isEmpty()) efecto << "refresh";
+            if (w->c->isVisible()) effect << QString("designer tab %1").arg(w->c->SSTab1->currentIndex());
+            if (w->c->isVisible() && name == "Advanced Settings") effect.last() = "designer";
+            if (filters != v->ToolChecked(Cubo::ToolFilterPane)) effect << "filters";
+            if (chart != v->ToolChecked(Cubo::ToolNoChart)) effect << "chart";
+            if (!w->c->UltimaConsultaSQL.isEmpty()) effect << "refresh";
         }
         for (const auto& p : prompts->prompts) {
             if (p.text.contains("not available"))
-                efecto << "not available";
+                effect << "not available";
             else if (p.text.contains("Last.cub"))
-                efecto << "open Last.cub";
+                effect << "open Last.cub";
             else
-                efecto << "message: " + p.text;
+                effect << "message: " + p.text;
         }
-        EXPECT_EQ(efecto.join(' ').toStdString(), k.effect);
+        EXPECT_EQ(effect.join(' ').toStdString(), k.effect);
         if (v) v->Salvar = false; // the scheduler marks the cube changed
         if (v) v->TimerWait_Timer();
     }
@@ -405,10 +405,10 @@ TEST_F(ToolbarFixture, TitlesFollowSaveAsAndTheStartWindowOffersOpenLastAtOnce) 
 TEST_F(ToolbarFixture, AnUnsavedCubeIsNamedOnceInTheCaption) {
     const struct {
         QString name, viewer, designer;
-    } casos[] = {{"Cube", "Cube", "Cube Designer - Cube"},
+    } cases[] = {{"Cube", "Cube", "Cube Designer - Cube"},
                  {"", "Cube", "Cube Designer"},
                  {"Sales", "Cube  Sales", "Cube Designer - Sales"}};
-    for (const auto& k : casos) {
+    for (const auto& k : cases) {
         w->c->txtIdCubo->setText(k.name);
         EXPECT_EQ(w->v->windowTitle(), k.viewer) << k.name.toStdString();
         EXPECT_EQ(w->c->windowTitle(), k.designer) << k.name.toStdString();
@@ -423,21 +423,21 @@ TEST_F(ToolbarFixture, KeysRunTheSaveOpenAndRefreshCommands) {
     struct Case {
         QKeyCombination keys;
         const char* effect;
-    } casos[] = {{Qt::ControlModifier | Qt::Key_S, "save dialog"},
+    } cases[] = {{Qt::ControlModifier | Qt::Key_S, "save dialog"},
                  {Qt::ControlModifier | Qt::Key_O, "open dialog"},
                  {QKeyCombination(Qt::Key_F5), "refresh"}};
-    for (bool ocupada : {false, true})
-        for (const Case& k : casos) {
-            SCOPED_TRACE(std::string(k.effect) + (ocupada ? " while busy" : ""));
+    for (bool busy : {false, true})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.effect) + (busy ? " while busy" : ""));
             dialogs.requests.clear();
             w->c->UltimaConsultaSQL.clear();
-            w->v->AB->setEnabled(!ocupada);
+            w->v->AB->setEnabled(!busy);
             QTest::keyClick(w->v, k.keys.key(), k.keys.keyboardModifiers());
-            QStringList efecto;
+            QStringList effect;
             for (const auto& r : dialogs.requests)
-                efecto << (r.save ? "save dialog" : "open dialog");
-            if (!w->c->UltimaConsultaSQL.isEmpty()) efecto << "refresh";
-            EXPECT_EQ(efecto.join(' ').toStdString(), ocupada ? "" : k.effect);
+                effect << (r.save ? "save dialog" : "open dialog");
+            if (!w->c->UltimaConsultaSQL.isEmpty()) effect << "refresh";
+            EXPECT_EQ(effect.join(' ').toStdString(), busy ? "" : k.effect);
             w->v->TimerWait_Timer();
         }
 }

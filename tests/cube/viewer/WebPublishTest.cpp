@@ -128,7 +128,7 @@ struct Publishing : ::testing::Test {
         v->AcomodarPantalla();
         ASSERT_FALSE(v->CHA->isVisible());
     }
-    QStringList subidos() const {
+    QStringList uploads() const {
         QStringList out;
         for (const HttpRequest& r : server.requests) {
             const QVector<FormPart> parts = LocalHttpServer::multipartParts(r);
@@ -136,7 +136,7 @@ struct Publishing : ::testing::Test {
         }
         return out;
     }
-    QByteArray subido(const QString& name) const {
+    QByteArray uploaded(const QString& name) const {
         for (const HttpRequest& r : server.requests)
             for (const FormPart& p : LocalHttpServer::multipartParts(r))
                 if (p.filename == name) return p.data;
@@ -188,7 +188,7 @@ QByteArray expectedView(const QString& views, const QString& charts, int px) {
         .toUtf8();
 }
 
-QString celdaGrafico(int n, const QString& label) {
+QString chartCell(int n, const QString& label) {
     return QStringLiteral(
                "<TD><CENTER><a href=\"img%1.jpg\" target=\"ifrGrid\"><IMG SRC=\"{V}img/charts.png\"><BR>"
                "&nbsp;%2&nbsp;</a></CENTER></TD>")
@@ -196,7 +196,7 @@ QString celdaGrafico(int n, const QString& label) {
         .arg(label);
 }
 
-bool esJpeg(const QByteArray& data) {
+bool isJpeg(const QByteArray& data) {
     QImage img;
     return data.startsWith("\xFF\xD8\xFF") && img.loadFromData(data, "JPG") && img.width() > 10;
 }
@@ -207,7 +207,7 @@ TEST_F(Publishing, PostsPicturesThenViewThenDataOpensTheViewAndMails) {
     v->UpLoadToWeb();
     ASSERT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join('/').toStdString();
 
-    EXPECT_EQ(subidos(), (QStringList{"img1.jpg", "img2.jpg", "view.html", "data.html"}));
+    EXPECT_EQ(uploads(), (QStringList{"img1.jpg", "img2.jpg", "view.html", "data.html"}));
     for (const HttpRequest& r : server.requests) {
         EXPECT_EQ(r.method, "POST");
         EXPECT_EQ(r.path(), "/views/post_dump.php");
@@ -216,12 +216,11 @@ TEST_F(Publishing, PostsPicturesThenViewThenDataOpensTheViewAndMails) {
                                                     {"hd", "123456789"},
                                                     {"cube", "Sales & Co"}}));
     }
-    EXPECT_TRUE(esJpeg(subido("img1.jpg")));
-    EXPECT_TRUE(esJpeg(subido("img2.jpg")));
-    EXPECT_EQ(
-        subido("view.html").toStdString(),
-        expectedView(views, celdaGrafico(1, "Amount") + celdaGrafico(2, "Unit Count"), 20).toStdString());
-    const QString data = QString::fromUtf8(subido("data.html"));
+    EXPECT_TRUE(isJpeg(uploaded("img1.jpg")));
+    EXPECT_TRUE(isJpeg(uploaded("img2.jpg")));
+    EXPECT_EQ(uploaded("view.html").toStdString(),
+              expectedView(views, chartCell(1, "Amount") + chartCell(2, "Unit Count"), 20).toStdString());
+    const QString data = QString::fromUtf8(uploaded("data.html"));
     EXPECT_TRUE(data.startsWith("<HTML><HEAD>\r\n"));
     EXPECT_TRUE(data.contains("O'Brien &amp; Sons"));
     EXPECT_TRUE(data.contains("font:normal 20px verdana")) << data.toStdString();
@@ -248,9 +247,9 @@ TEST_F(Publishing, ChartsHiddenNoPicturesAndTheSizeInForceWhenTheRowIsZero) {
     c->spSave->setText(Campos::ColProperty, Campos::FilaPixelesFuente, "0");
     v->UpLoadToWeb();
     ASSERT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join('/').toStdString();
-    EXPECT_EQ(subidos(), (QStringList{"view.html", "data.html"}));
-    EXPECT_EQ(subido("view.html").toStdString(), expectedView(views, QString(), 18).toStdString());
-    EXPECT_TRUE(subido("data.html").contains("font:normal 18px verdana"));
+    EXPECT_EQ(uploads(), (QStringList{"view.html", "data.html"}));
+    EXPECT_EQ(uploaded("view.html").toStdString(), expectedView(views, QString(), 18).toStdString());
+    EXPECT_TRUE(uploaded("data.html").contains("font:normal 18px verdana"));
     EXPECT_EQ(General::sTamFuenteHTML, "18");
     EXPECT_EQ(desktop.urls, QStringList{viewPage()});
 }
@@ -285,7 +284,7 @@ TEST_F(Publishing, AnErrorAnswerStopsAtThatFile) {
     v->UpLoadToWeb();
     ASSERT_EQ(prompts->prompts.size(), 1);
     EXPECT_EQ(prompts->prompts[0].title, "Upload error");
-    EXPECT_EQ(subidos(), (QStringList{"img1.jpg", "img2.jpg"}));
+    EXPECT_EQ(uploads(), (QStringList{"img1.jpg", "img2.jpg"}));
     EXPECT_EQ(leftovers(), (QStringList{"data.html", "img2.jpg"}));
     EXPECT_TRUE(desktop.urls.isEmpty());
     EXPECT_TRUE(relay.mails.isEmpty());
@@ -303,9 +302,9 @@ TEST_F(Publishing, AChartThatWasNotDrawnAddsNoPictureAndNoMenuCell) {
     v->UpLoadToWeb();
     EXPECT_EQ(prompts->texts(), QStringList{"The chart files cannot be written in " +
                                             QDir::toNativeSeparators(v->workFile("Charts")) + "."});
-    EXPECT_EQ(subidos(), (QStringList{"img1.jpg", "view.html", "data.html"}));
-    EXPECT_EQ(subido("view.html").toStdString(),
-              expectedView(views, celdaGrafico(1, "Amount"), 20).toStdString());
+    EXPECT_EQ(uploads(), (QStringList{"img1.jpg", "view.html", "data.html"}));
+    EXPECT_EQ(uploaded("view.html").toStdString(),
+              expectedView(views, chartCell(1, "Amount"), 20).toStdString());
     EXPECT_EQ(desktop.urls, QStringList{viewPage()});
 }
 
@@ -343,7 +342,7 @@ TEST_F(Publishing, SizeLimitsOfACubeClosingByItselfAskNobody) {
     prompts->prompts.clear();
     dataPage(salesResult(10001)); // 30006 cells
     v->UpLoadToWeb();
-    EXPECT_EQ(subidos(), (QStringList{"view.html", "data.html"}));
+    EXPECT_EQ(uploads(), (QStringList{"view.html", "data.html"}));
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join('/').toStdString();
     EXPECT_EQ(relay.mails.size(), 1);
 }
@@ -426,7 +425,7 @@ TEST_F(Publishing, TheToolbarCommandPublishesAndTheViewerStaysWhileItRuns) {
     EXPECT_TRUE(waitPage.contains("Publishing the view of the cube.")) << waitPage.toStdString();
     EXPECT_TRUE(v->AB->isEnabled());
     EXPECT_TRUE(v->ABGraph->isEnabled());
-    EXPECT_EQ(subidos(), (QStringList{"view.html", "data.html"}));
+    EXPECT_EQ(uploads(), (QStringList{"view.html", "data.html"}));
     EXPECT_TRUE(v->isVisible());
 }
 
