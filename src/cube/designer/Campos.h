@@ -57,7 +57,7 @@ public:
     bool OpenConnectionDialog = false;
     bool vProtected = false;
 
-    // ---- controls ----
+    // ---- controls (built in Campos.cpp) ----
     QTabWidget* SSTab1;           // 0 connection, 1 fields, 2 advanced, 3 query builder, 4 SQL preview
     QLineEdit* txtIdCubo;         // cube name
     QPlainTextEdit* txtConeccion; // connection string
@@ -103,7 +103,7 @@ public:
     static constexpr int ToolConnection = 65;
     static constexpr int ToolCube = 76;
 
-    // ---- engine and date syntax ----
+    // ---- engine and date syntax (CamposOptions.cpp) ----
     // The engine's date delimiter and to-date template, applied only when the engine differs from
     // the one the boxes hold settings for; an empty delimiter is always filled in.
     void VerificarMotorDB();
@@ -114,7 +114,8 @@ public:
     // The engine whose defaults the delimiter and template boxes hold.
     QString AppliedDbEngine;
 
-    // ---- window ----
+    // ---- window (CamposWindow.cpp; cmbTbl in CamposConnection.cpp, cmdUpProperties in CamposUpload.cpp,
+    // chkSaveWData in CamposOptions.cpp, AskPassword in CamposProtection.cpp) ----
     void Form_Activate();
     // cancel := true keeps the designer loaded (it is hidden instead).
     void Form_Unload(bool& cancel);
@@ -146,7 +147,8 @@ public:
     // The password prompt (frmPassword) over the designer: the text confirmed, "" when closed.
     QString AskPassword();
 
-    // ---- field discovery, definition into the pivot, refresh ----
+    // ---- field discovery (CamposFields.cpp), definition into the pivot and refresh (CamposRefresh.cpp);
+    // getFormat and getDecimals in CamposFilters.cpp ----
     void Iniciar();
     void VerificarNumericos();
     void BlockearColumnasSpCal();
@@ -178,7 +180,8 @@ public:
     // OK (cmdAceptar) loads the definition into the pivot. Safe to call more than once.
     void connectRefreshHandlers();
 
-    // ---- definition grid editing ----
+    // ---- definition grid editing (spCam in CamposFields.cpp, spCal in CamposMeasures.cpp, spFil in
+    // CamposFilters.cpp) ----
     // The measure grid and the filter grid share one place beside spCam; the button of the grid on
     // show is the disabled one.
     QPushButton* cmdSelCamCal;   // measures mode
@@ -211,7 +214,8 @@ public:
     void spFil_ComboSelChange(int col, int row);
     void spFil_GotFocus();
     void spFil_KeyDown(int keyCode, int shift);
-    // ---- calculated measures, chart and field properties, protection, row movers ----
+    // ---- calculated measures (CamposFormula.cpp), chart properties (CamposCharts.cpp), field properties
+    // (CamposFields.cpp), protection (CamposProtection.cpp), row movers (CamposRows.cpp) ----
     QPushButton* cmdCalcField;       // a new calculated measure
     QPushButton* cmdChartProperties; // chart settings of the active measure row
     QPushButton* cmdFieldProperties; // the field dialog of the active row of the last focused grid
@@ -232,7 +236,7 @@ public:
     static constexpr uint32_t ColorModeInactive = 0x80000010; // button shadow
     static constexpr uint32_t ColorModeActive = 0x80000012;   // button text
 
-    // ---- auto-refresh and auto-close timers ----
+    // ---- auto-refresh and auto-close timers (CamposTimers.cpp) ----
     // Each starts its timer with the minutes of its box, counting from now; a box of "", "0" or
     // anything but a positive number stops it instead.
     void PrenderTimerAutorefresh();
@@ -258,6 +262,7 @@ private:
     QPointer<frmClose> countdown_;
 
 private:
+    // Grid editing's helpers (CamposFields.cpp, CamposMeasures.cpp, CamposFilters.cpp, CamposRows.cpp).
     void connectGridHandlers();
     // Every edit of the definition is an unsaved change of the cube.
     void markChanged();
@@ -277,7 +282,7 @@ private:
     PivotArrangement loadedDefinition_; // what the definition gave the pivot at its last load
     bool starting_ = false;             // field discovery is running (GoTab with 1 calls back)
     bool refreshing_ = false;           // a refresh is running (timers and events must not start another)
-    // The steps of loading the definition into the pivot and of the refresh (CamposRefrescar.cpp).
+    // The steps of loading the definition into the pivot and of the refresh (CamposRefresh.cpp).
     bool showViewerForDefinition();
     bool bindPivotToCube();
     void runDefinedPivot();
@@ -291,12 +296,12 @@ private:
     void refreshFailed(RefreshRun& run, const QString& description, const QString& sql);
     void refreshWithoutFilters(RefreshRun& run);
     void askAboutFailedFilters(RefreshRun& run);
-    // Field discovery's steps (CamposCampos.cpp).
+    // Field discovery's steps (CamposFields.cpp).
     bool openFieldsRecordset(QString* problem);
     bool addQueryFields(const QVector<bd::db::Field>& fields, bool* anyNumeric);
 
 public:
-    // ---- tabs, connection and the chart band ----
+    // ---- tabs (CamposWindow.cpp), connection (CamposConnection.cpp), chart band (CamposCharts.cpp) ----
     void GoTab(int tab);
     void SetAbChecked();
     void IndicarConeccion();
@@ -322,7 +327,7 @@ public:
     // A table-list entry as the FROM of "SELECT * FROM": prefix removed, quoted for the engine.
     static QString SqlTableName(const QString& typed, const QString& engine, const bd::db::Connection* cnn);
 
-    // ---- query builder and SQL preview ----
+    // ---- query builder and SQL preview (CamposQuery.cpp) ----
     bd::querybuilder::QueryBuilder* aQ; // tag "WORK" once connected and loaded for this designer
     QPushButton* cmdQE;                 // takes the builder's SQL into the cube
     QPushButton* cmdGotoResults;        // "Show results": the builder's SQL into the preview
@@ -356,7 +361,8 @@ private:
     bool fillPreview(bd::db::Recordset& rs, QString* error);
 
 public:
-    // ---- cube file and property sheet support ----
+    // ---- cube file and property sheet support (CamposFile.cpp; the window's events and its building
+    // below in CamposWindow.cpp and Campos.cpp) ----
     // Text of a property-sheet row (column 1).
     QString Property(int row) const;
     // What the scheduler window asks of the designer.

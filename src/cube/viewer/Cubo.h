@@ -44,14 +44,14 @@ public:
     QString lastChart;
     CBalloonToolTip TT1; // the drag hint
 
-    // ---- controls ----
+    // ---- controls (built in Cubo.cpp) ----
     bd::pivot::PivotTable* DC;
     QPointer<bd::grid::Grid> spUsrFil; // user filters
     QStatusBar* SB;
     QLabel* sizePanel; // panel 2 of SB: the result's size
     bd::os::Timer* TimerWait;
 
-    // ---- lifecycle ----
+    // ---- lifecycle (Cubo.cpp) ----
     void SeleccionarCampos(bool Abrir = false, bool CuboEjemplo = false, const QString& PathCubo = {},
                            const QString& PathMSFile = {}, const QString& Tipo = {});
     static inline const QString HelpText = QStringLiteral("Drag and drop headers to reorganize.");
@@ -61,7 +61,7 @@ public:
     bool Form_Unload();
     void TimerWait_Timer();
 
-    // ---- layout ----
+    // ---- layout (CuboLayout.cpp; the first size and the titles in Cubo.cpp) ----
     // Main toolbar and chart toolbar. Tool 80 checked = chart hidden; tool 104 checked = user-filter
     // pane shown.
     static constexpr int ToolNoChart = 80;
@@ -99,7 +99,7 @@ public:
     void SetWindowWidth(int twips);
     void SetWindowHeight(int twips);
 
-    // ---- cube file ----
+    // ---- cube file (CuboFile.cpp) ----
     // Saves the cube; false when the dialog was cancelled or the save failed (the old file, Salvar
     // and the last-cube setting then stay as they were).
     bool Guardar(bool ConDatos = false, bool GuardarComo = false);
@@ -117,7 +117,7 @@ public:
     bd::os::FileDialogRequest CD;
     bool CDCancelError = false;
 
-    // ---- user filters into SQL ----
+    // ---- user filters into SQL (CuboFilter.cpp; the filter grid's look in CuboFilterPanel.cpp) ----
     static constexpr int ColUsrCampo = 1;
     static constexpr int ColUsrOperador = 2;
     static constexpr int ColUsrDesde = 3;
@@ -139,7 +139,7 @@ public:
     QString GetNombreCampo(const QString& sql, const QString& field);
     QString FormarFechaSQL(const QString& value);
 
-    // ---- charts ----
+    // ---- charts (CuboCharts.cpp) ----
     // Band of ABGraph that holds one tool per charted measure and the chart type combo.
     static inline const QString ChartBand = QStringLiteral("Band2");
     static inline const QString ChartTypeCombo = QStringLiteral("cmbChartType");
@@ -178,7 +178,7 @@ public:
     // Chart band, picture and notices; the constructor calls it once the controls exist.
     void StartCharts();
 
-    // ---- user-filter pane events ----
+    // ---- user-filter pane events (CuboFilterEvents.cpp; the value pickers in CuboValueSelector.cpp) ----
     void spUsrFil_ButtonClicked(int col, int row, int buttonDown);
     void spUsrFil_Change(int col, int row);
     void spUsrFil_ComboSelChange(int col, int row);
@@ -198,7 +198,7 @@ public:
     // The From and To columns as wide as the values they show (a date with its time of day whole).
     void fitFilterValueColumns();
 
-    // ---- alerts and their mails ----
+    // ---- alerts and their mails (CuboAlerts.cpp) ----
     // True: the pivot's cells are drawn without alert colours.
     bool NoFetch = false;
     // Rewrites the alert results (spCal column-8 tags) from the pivot's current cells.
@@ -216,7 +216,7 @@ public:
     // still told: in a box, or on standard error in an unattended run.)
     bool IsUnattended() const;
 
-    // ---- export and web-view publishing ----
+    // ---- export and web-view publishing (CuboPublish.cpp) ----
     // Shows the export dialog for this viewer's pivot.
     void ExportarCubo();
     // Publishes the current view: the table page, a picture of each chart drawn and the frame page
@@ -230,7 +230,7 @@ public:
     // Draws, captures, converts and uploads each visible chart tool's chart, in toolbar order.
     bool PublishCharts(const QString& address, QVector<bd::publishing::ChartEntry>& charts, QString* error);
 
-    // ---- working files ----
+    // ---- working files (Cubo.cpp) ----
     // This viewer's own folder for its chart and publish files (Charts/Data.xml, Charts/Chart.html,
     // data.html, view.html, img<n>.jpg), made on first use; "" when none can be made. It goes when the
     // viewer closes or is destroyed.
@@ -239,7 +239,7 @@ public:
     QString workFile(const QString& name);
     void removeWorkFolder();
 
-    // ---- pivot events ----
+    // ---- pivot events (CuboEvents.cpp) ----
     void DC_HintRemoval();
     void DC_DblClick(bd::pivot::PivotElement e);
     // The right button acts as a double click.
@@ -258,7 +258,8 @@ public:
     // 0 when there is none.
     int measureRowOf(const bd::pivot::PivotElement& e) const;
 
-    // ---- dialogs and commands ----
+    // ---- dialogs and commands (CuboToolbar.cpp; the drag hint in CuboEvents.cpp, printing in
+    // CuboPrint.cpp) ----
     void MostrarToolDrag();
     // Places the shown drag hint over the pivot's header area (after every layout of the window).
     void placeDragHint();
@@ -270,7 +271,7 @@ public:
     void Protect();
     void AdvancedSettings();
 
-    // ---- main toolbar ----
+    // ---- main toolbar (CuboToolbar.cpp; the window's events below in Cubo.cpp and CuboLayout.cpp) ----
     // Builds the bands and tools of AB.
     void CreateToolbarAB();
     void AB_ToolClick(bd::toolbar::Tool* tool);
@@ -297,13 +298,13 @@ private:
     void scaleSplitOnStateChange();
     void createShortcuts();
     void connectPivotEvents();
-    // The user-filter pane (CuboPanelFiltros.cpp).
+    // The user-filter pane (CuboFilterPanel.cpp; userFiltersEdited in CuboFilterEvents.cpp).
     void hideFilterPane();
     void showFilterPane();
     void fillUserFiltersFromDesigner();
     // After an edit of the user-filter grid: the cube is changed and its query runs again.
     void userFiltersEdited();
-    // Toolbar commands with more than one step (CuboToolbar.cpp).
+    // Toolbar commands with more than one step (CuboToolbar.cpp); the frame fitting below in Cubo.cpp.
     void toggleChart();
     void previewPivot();
     LayoutAt lastLayout_;        // the last layout

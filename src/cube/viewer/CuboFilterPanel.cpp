@@ -1,5 +1,5 @@
 // The user-filter pane: showing, hiding and laying out the grid above the pivot, and its rebuild
-// from the filters the designer offers to the user. The grid's edits are in CuboFiltrosEventos.cpp.
+// from the filters the designer offers to the user. The grid's edits are in CuboFilterEvents.cpp.
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
 #include "cube/viewer/SplitBar.h"
