@@ -31,6 +31,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QVector>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -145,12 +146,16 @@ private:
         prompter_.prompts.clear();
         return n;
     }
-    struct Prompter {
-        bd::os::ScriptedPrompter p;
-        Prompter() { bd::os::setPrompter(&p); }
-        ~Prompter() { bd::os::setPrompter(nullptr); }
-    } guard_;
-    bd::os::ScriptedPrompter& prompter_ = guard_.p;
+    // Keeps every message the program shows, answered as nobody answering would.
+    struct Prompter : bd::os::Prompter {
+        bd::os::Answer ask(const bd::os::Prompt& p) override {
+            prompts.push_back(p);
+            return bd::os::defaultAnswer(p);
+        }
+        QVector<bd::os::Prompt> prompts;
+        bd::os::Prompter* previous = bd::os::setPrompter(this);
+        ~Prompter() override { bd::os::setPrompter(previous); }
+    } prompter_;
     QPointer<Cubo> viewer_ = new Cubo;
     QPointer<Campos> campos_ = new Campos;
     QPointer<InsCube> cube_ = new InsCube;

@@ -1,6 +1,8 @@
 // Start-up of the program: registration, the first cube, the start window and its buttons.
 #include "app/FrmMain.h"
+#include "common/Seams.h"
 #include "common/TestSupport.h"
+#include "common/general/GeneralState.h"
 #include "general/General.h"
 #include "general/GeneralFiles.h"
 #include "general/frmNavigator.h"
@@ -37,6 +39,8 @@ struct StartWindow : FrmMain {
 };
 
 struct StartupFixture : ::testing::Test {
+    // The start-up globals the windows settle are the test's own.
+    bd::test::ScopedGeneralGlobals general;
     test::TempHome home;
     RecordingLauncher launcher;
     std::vector<FrmMain::NewCubeArgs>& opened = launcher.opened;
@@ -50,12 +54,12 @@ struct StartupFixture : ::testing::Test {
 
 TEST_F(StartupFixture, FirstStartRegistersTheCubeTypeOnceAndOnlyWhenItSucceeded) {
     const QString exe = QDir(home.home()).absolutePath() + "/brintova-deridoro";
-    os::RecordingProcessRunner runner;
-    os::setProcessRunner(&runner);
+    bd::test::RecordingProcessRunner runner;
+    bd::test::Scoped<bd::test::ProcessRunnerSeam> runnerSeam(&runner);
     {
         StartWindow w(launcher);
         w.Form_Load();
-        os::setProcessRunner(nullptr);
+        runnerSeam.restore();
         // The desktop's caches are rebuilt by the tools that are installed, on the folders written.
         QStringList ran;
         for (const auto& r : runner.requests)
@@ -94,12 +98,12 @@ TEST_F(StartupFixture, ProgramPathADesktopEntryCannotCarryIsRefused) {
 }
 
 TEST_F(StartupFixture, FailedRegistrationStoresNoYes) {
-    os::FileRegistry failing(home.config() + "/other.json");
+    bd::test::FailingRegistry failing(home.config() + "/other.json");
     failing.failWrites = true;
-    os::setRegistry(&failing);
+    bd::test::Scoped<bd::test::RegistrySeam> registrySeam(&failing);
     StartWindow w(launcher);
     w.ComprobarExtension();
-    os::setRegistry(nullptr);
+    registrySeam.restore();
     EXPECT_EQ(os::GetSetting("OE", "Init", "Extension"), "");
 }
 
@@ -196,11 +200,11 @@ TEST_F(StartupFixture, AnErrorInTheLoadStepIsReportedAndTheStartWindowStillShows
         using os::FileRegistry::FileRegistry;
         bool createKey(const QString&) override { throw std::runtime_error("boom"); }
     } throwing(home.config() + "/other.json");
-    os::ScopedPrompter p;
-    os::setRegistry(&throwing);
+    bd::test::ScopedPrompter p;
+    bd::test::Scoped<bd::test::RegistrySeam> registrySeam(&throwing);
     StartWindow w(launcher);
     w.Form_Load();
-    os::setRegistry(nullptr);
+    registrySeam.restore();
     ASSERT_EQ(p->prompts.size(), 1);
     EXPECT_EQ(p->prompts[0].text, "An error occurred when starting the application");
     EXPECT_EQ(p->prompts[0].title, "Error");
@@ -209,7 +213,7 @@ TEST_F(StartupFixture, AnErrorInTheLoadStepIsReportedAndTheStartWindowStillShows
 }
 
 TEST_F(StartupFixture, SplashShowsItsPictureAndLabelThenGetsReady) {
-    os::ManualClock clock;
+    bd::test::ManualClock clock;
     frmSplash s;
     frmSplash::DisplayMs = 1500;
     s.Form_Load();
@@ -239,7 +243,7 @@ TEST_F(StartupFixture, ClosingTheStartWindowRemovesOnlyThisProcesssWorkingFiles)
 
 TEST(WaitWindow, ShowsOnlyAfterASecond) {
     test::TempHome home;
-    os::ManualClock clock;
+    bd::test::ManualClock clock;
     General::MostrarEspera(true);
     ASSERT_NE(General::WaitWindow(), nullptr);
     EXPECT_EQ(General::WaitWindow()->wB->readyState(), 4);
@@ -285,7 +289,7 @@ TEST_F(StartupFixture, ReturnPressesTheFocusedButtonAsSpaceDoes) {
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QStringList dialogs;
-    os::ScopedDialogHandler runner([&](QDialog* d) {
+    bd::test::ScopedDialogHandler runner([&](QDialog* d) {
         dialogs << d->metaObject()->className();
         return int(QDialog::Rejected);
     });

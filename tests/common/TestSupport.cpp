@@ -78,4 +78,12 @@ QStringList sceneTexts(const QGraphicsScene* scene) {
     return out;
 }
 
+bool requireAll() {
+    return qEnvironmentVariable("BD_TEST_REQUIRE_ALL") == "1";
+}
+
+::testing::TestPartResult::Type missingResourceResult() {
+    return requireAll() ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kSkip;
+}
+
 } // namespace bd::test

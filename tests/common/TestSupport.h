@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 class QGraphicsScene;
 
@@ -33,4 +34,16 @@ bool writeFile(const QString& path, const QByteArray& data);
 QStringList sceneTexts(const QGraphicsScene* scene);
 QByteArray readFile(const QString& path);
 
+// True under BD_TEST_REQUIRE_ALL=1 (CI): a test whose resource is missing fails instead of skipping.
+bool requireAll();
+::testing::TestPartResult::Type missingResourceResult();
+
 } // namespace bd::test
+
+// Skips a test whose resource is missing (a test server, ../shared's fixtures, an outside program
+// or reader the machine should have); under BD_TEST_REQUIRE_ALL=1 the test fails instead, so CI
+// cannot pass without them. Streams a reason like GTEST_SKIP(). A skip by design (a sanitizer build,
+// a feature this machine lacks on purpose) stays GTEST_SKIP().
+#define BD_SKIP_MISSING()                                                                                    \
+    return ::testing::internal::AssertHelper(::bd::test::missingResourceResult(), __FILE__, __LINE__,        \
+                                             "Required resource missing") = ::testing::Message()

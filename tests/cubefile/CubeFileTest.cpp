@@ -2,6 +2,7 @@
 // open, damaged or hostile members are refused before anything large is allocated, and save refuses
 // what open would refuse, leaving the old file as it was.
 #include "cubefile/CubeFile.h"
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "cubefile/ColumnCodec.h"
 #include "platform/os/FileWrites.h"
@@ -259,9 +260,9 @@ TEST_F(CubeFileUnit, SaveRefusesWhatOpenWouldAndKeepsTheOldFile) {
             return false;
         }
     } full;
-    os::setFileWrites(&full);
+    bd::test::Scoped<bd::test::FileWritesSeam> writesSeam(&full);
     EXPECT_FALSE(cubefile::write(file, cube(sample(1000)), &error));
-    os::setFileWrites(nullptr);
+    writesSeam.restore();
     EXPECT_EQ(error, "disk full");
     EXPECT_TRUE(test::readFile(file) == old);
     EXPECT_EQ(QDir(home.home()).entryList({"kept*"}, QDir::Files), QStringList{"kept.cub"})

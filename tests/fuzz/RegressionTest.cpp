@@ -1,6 +1,8 @@
 // Every committed fuzz input (the seeds and the findings kept as regression cases) run through its
 // harness in the ordinary build: a fixed finding stays fixed.
 #include "FuzzSupport.h"
+#include "common/TestSupport.h"
+#include "common/general/GeneralState.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,9 +34,17 @@ void limitMemory() {
 #endif
 }
 
+// The harnesses' process set-up (a scratch folder as the program's home, configuration and data) is
+// made once, before the first test, as the fuzzers make it.
+struct FuzzProcess : ::testing::Environment {
+    void SetUp() override { bd::fuzz::initProcess(); }
+};
+::testing::Environment* const kFuzzProcess = ::testing::AddGlobalTestEnvironment(new FuzzProcess);
+
 class FuzzCorpus : public ::testing::TestWithParam<bd::fuzz::Target> {};
 
 TEST_P(FuzzCorpus, EveryInputKeepsTheReadersContract) {
+    bd::test::ScopedGeneralGlobals general; // the language and chart harnesses load them
     bd::fuzz::initProcess();
     bd::fuzz::setFailureThrows(true);
     limitMemory();
@@ -61,7 +71,7 @@ TEST_P(FuzzCorpus, EveryInputKeepsTheReadersContract) {
 // missing list for one) or thousands (each got a 256 KB buffer); the import must refuse it instead.
 TEST(FuzzFindings, DesktopDatabaseTablesClaimingThousandsOfColumnsAreRefused) {
     QFile f(QStringLiteral(BD_SHARED_DIR) + "/fixtures/desktop-db/users.mdb");
-    if (!f.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no desktop-database fixtures beside the project";
+    if (!f.open(QIODevice::ReadOnly)) BD_SKIP_MISSING() << "no desktop-database fixtures beside the project";
     QByteArray bytes = f.readAll();
     constexpr int kPage = 4096, kColumnCount = 45, kCatalogPage = 2;
     for (int p = 0; p < bytes.size() / kPage; ++p) {

@@ -1,5 +1,6 @@
 // Hint balloons: what a property write does before and after the window exists, showing at a point,
 // the visible time, and the one-call balloon of the General module.
+#include "common/Seams.h"
 #include "general/CBalloonToolTip.h"
 #include "general/General.h"
 
@@ -153,7 +154,7 @@ TEST(BalloonToolTip, PropertyWritesReachAnExistingWindowOnlyWhereTheyShould) {
 }
 
 TEST(BalloonToolTip, ATrackingTipShowsOnlyWhenAskedAtTheClientPointForItsVisibleTime) {
-    bd::os::ManualClock clock;
+    bd::test::ManualClock clock;
     Owner owner;
     CBalloonToolTip tt;
     tt.setStyle(1);
@@ -198,7 +199,7 @@ TEST(BalloonToolTip, ATrackingTipShowsOnlyWhenAskedAtTheClientPointForItsVisible
 }
 
 TEST(BalloonToolTip, ATipThatIsNotTrackingShowsAfterThePointerRestsOverItsOwner) {
-    bd::os::ManualClock clock;
+    bd::test::ManualClock clock;
     Owner owner;
     CBalloonToolTip tt;
     tt.setTipText("Rest here");

@@ -1,4 +1,6 @@
 #include "general/GeneralDb.h"
+#include "common/Seams.h"
+#include "common/general/GeneralState.h"
 
 #include "general/InsCube.h"
 #include "platform/db/Connection.h"
@@ -120,7 +122,7 @@ TEST(GeneralDb, FailingConnectionsGiveTheMessageOrNoneAndChangeNothingElse) {
     }
     for (const auto& [what, cs] : cases) {
         for (const bool quiet : {false, true}) {
-            bd::os::ScopedPrompter p;
+            bd::test::ScopedPrompter p;
             InsCube cube;
             cube.CubeConnectionString = cs;
             cube.Conectado = true;
@@ -163,6 +165,7 @@ TEST(GeneralDb, AppPathOpensTheFileInTheProgramFolderAndReopeningClosesFirst) {
 }
 
 TEST(GeneralDb, AbrirRecordsetEndsTheWaitOnEveryPath) {
+    bd::test::ScopedGeneralGlobals general;
     Fixture f;
     ASSERT_TRUE(General::AbrirConexion(f.cube));
     f.cube.CubeSqlQuery = "SELECT nothing_here FROM BdData";
@@ -184,7 +187,7 @@ TEST(GeneralDb, LlenarListaSQLSkipsNullsAndReportsErrors) {
     General::LlenarListaSQL(f.cube, &items, "   ");
     EXPECT_EQ(items, QStringList({"kept"})); // blank SQL: the list is not even cleared
 
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     General::LlenarListaSQL(f.cube, &items, "SELECT Notes FROM BdData ORDER BY Qty DESC;");
     EXPECT_EQ(items, QStringList({longNote(), "short; \"quoted\" note"})); // the NULL of "Cé" is skipped
     EXPECT_TRUE(p->prompts.isEmpty());
@@ -243,7 +246,7 @@ TEST(GeneralDb, ConectarControlDatosHandsOverTheOpenConnectionsString) {
         void setConnectionString(const QString& s) override { cs = s; }
     } control;
     Fixture f;
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     EXPECT_FALSE(General::ConectarControlDatos(control, f.cube));
     ASSERT_EQ(p->prompts.size(), 1);
     EXPECT_EQ(p->prompts[0].title, "Failed to connect");

@@ -1,4 +1,5 @@
 #include "general/GeneralFiles.h"
+#include "common/Seams.h"
 
 #include "common/TestSupport.h"
 #include "platform/osui/Desktop.h"
@@ -18,7 +19,7 @@ TEST(GeneralFiles, BorrarArchivoDeletesFilesAndPatternsQuietly) {
     for (const char* n : {"a.html", "b.html", "c.xml", "keep.htm"})
         writeFile(dir.filePath(n), "x");
     QDir().mkpath(dir.filePath("d.html"));
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     General::BorrarArchivo(dir.filePath("*.html"));
     General::BorrarArchivo(dir.filePath("none.txt"));
     General::BorrarArchivo(dir.filePath("*.nothing"));
@@ -68,11 +69,11 @@ TEST(GeneralFiles, ExisteArchivoFindsNormalFilesOnly) {
 }
 
 TEST(GeneralFiles, AbrirArchivoAndAbrirURLGoToTheDesktop) {
-    bd::os::RecordingDesktop d;
-    bd::os::setDesktop(&d);
+    bd::test::RecordingDesktop d;
+    bd::test::Scoped<bd::test::DesktopSeam> desktopSeam(&d);
     General::AbrirArchivo("/tmp/export.xls");
     General::AbrirURL("https://example.invalid/view.html");
-    bd::os::setDesktop(nullptr);
+    desktopSeam.restore();
     EXPECT_EQ(d.opened, QStringList({"/tmp/export.xls"}));
     EXPECT_EQ(d.urls, QStringList({"https://example.invalid/view.html"}));
 }
@@ -80,7 +81,7 @@ TEST(GeneralFiles, AbrirArchivoAndAbrirURLGoToTheDesktop) {
 TEST(GeneralFiles, CompressionReportsSuccessAndShowsFailuresOnce) {
     QTemporaryDir dir;
     writeFile(dir.filePath("m/temp.cub"), "layout");
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     const QString cube = dir.filePath("c.cub");
     EXPECT_TRUE(General::ComprimirArchivos({dir.filePath("m/temp.cub")}, cube));
     EXPECT_TRUE(General::DescomprimirArchivo(cube, dir.filePath("open")));

@@ -1,4 +1,5 @@
 #include "general/GeneralGrid.h"
+#include "common/Seams.h"
 
 #include "platform/grid/Grid.h"
 #include "platform/os/Clock.h"
@@ -60,7 +61,7 @@ TEST(GeneralGrid, TextHelpers) {
 }
 
 TEST(GeneralGrid, EsperarZeroYieldsOnce) {
-    bd::os::ManualClock clock;
+    bd::test::ManualClock clock;
     int ran = 0;
     QTimer::singleShot(0, [&] { ++ran; });
     Esperar(0);
@@ -73,7 +74,7 @@ TEST(GeneralGrid, EsperarRunsTheLoopAndCrossesMidnight) {
         long wait;
     };
     for (const Case& c : {Case{QTime(10, 0, 0), 3}, Case{QTime(23, 59, 58), 5}}) {
-        bd::os::ManualClock clock(QDateTime(QDate(2026, 1, 15), c.start));
+        bd::test::ManualClock clock(QDateTime(QDate(2026, 1, 15), c.start));
         const QDateTime begin = clock.now();
         int ticks = 0;
         QTimer tick; // events keep running during the wait; each one moves the clock on
@@ -114,7 +115,7 @@ TEST(GeneralGrid, FocusAndZOrderNeverFail) {
 }
 
 TEST(GeneralGrid, WrongPasswordMessage) {
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     MensajePasswordIncorrecto();
     ASSERT_EQ(p->prompts.size(), 1);
     EXPECT_EQ(p->prompts[0].text, "Incorrect Password");

@@ -1,4 +1,6 @@
 #include "general/GeneralHtml.h"
+#include "common/Seams.h"
+#include "common/general/GeneralState.h"
 
 #include "common/TestSupport.h"
 #include "general/General.h"
@@ -74,6 +76,7 @@ struct Folder {
 } // namespace
 
 TEST(AjustarHTML, GoldenBytesWithAndWithoutATitle) {
+    bd::test::ScopedGeneralGlobals general;
     Folder f;
     General::sTamFuenteHTML = "15";
     const QString file = f.path("Sales report.html");
@@ -138,7 +141,7 @@ TEST(AjustarHTML, RulesKeptDroppedAndASecondRun) {
 
 TEST(AjustarHTML, AFileThatCannotBeReadIsReportedAndNothingIsWritten) {
     Folder f;
-    bd::os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     const QString missing = f.path("missing.html");
     EXPECT_FALSE(General::AjustarHTML(missing, "T"));
     ASSERT_EQ(prompts->prompts.size(), 1);

@@ -1,5 +1,7 @@
 // Language texts, export ids, the chart type catalogue, number masks and the machine id.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
+#include "common/general/GeneralState.h"
 #include "general/General.h"
 #include "general/InsCube.h"
 #include "platform/os/Clock.h"
@@ -21,6 +23,7 @@ void loadLanguage(const test::TempHome& home, const QByteArray& text) {
 } // namespace
 
 TEST(LanguageTexts, LinesKeysAndBreaks) {
+    bd::test::ScopedGeneralGlobals general;
     test::TempHome home(false);
     loadLanguage(home, "msgasunto_en::Cube<BR>alert\r\n"
                        "no separator here\n"
@@ -37,6 +40,7 @@ TEST(LanguageTexts, LinesKeysAndBreaks) {
 
 // A repeated key, in any case, ends the loading: the entries before it stay, none after it loads.
 TEST(LanguageTexts, ARepeatedKeyEndsTheLoadingThere) {
+    bd::test::ScopedGeneralGlobals general;
     test::TempHome home(false);
     loadLanguage(home, "first_en::one\n"
                        "cmdAceptar_en::OK\n"
@@ -50,6 +54,7 @@ TEST(LanguageTexts, ARepeatedKeyEndsTheLoadingThere) {
 }
 
 TEST(LanguageTexts, Latin1FileAndMissingFile) {
+    bd::test::ScopedGeneralGlobals general;
     test::TempHome home(false);
     loadLanguage(home, "accent_en::\xdaltimo\n");
     EXPECT_EQ(General::LeerTextoIdioma("accent"), QString::fromUtf8("Último"));
@@ -60,6 +65,7 @@ TEST(LanguageTexts, Latin1FileAndMissingFile) {
 }
 
 TEST(ShippedLanguageFile, HoldsTheKeysTheWindowsAsk) {
+    bd::test::ScopedGeneralGlobals general;
     test::TempHome home(true);
     General::colIdioma.clear();
     General::CargarIdioma();
@@ -70,8 +76,9 @@ TEST(ShippedLanguageFile, HoldsTheKeysTheWindowsAsk) {
 }
 
 TEST(ExportIds, CounterStampAndKeep) {
+    bd::test::ScopedGeneralGlobals general;
     test::TempHome home(false);
-    os::ManualClock clock(QDateTime(QDate(2026, 3, 5), QTime(7, 4, 9)));
+    bd::test::ManualClock clock(QDateTime(QDate(2026, 3, 5), QTime(7, 4, 9)));
     General::dHDNumber = 123456789;
     InsCube a, b, c;
     General::AsignarIdExport(a);
@@ -86,6 +93,7 @@ TEST(ExportIds, CounterStampAndKeep) {
 }
 
 TEST(ChartCatalogue, ExactTypesAndMultiSeriesFiles) {
+    bd::test::ScopedGeneralGlobals general;
     General::CargarTiposGrafico();
     General::CargarTiposGrafico(); // a second call adds nothing
     const QStringList ids = {"None",           "Area2D",        "Bar2D",        "Column2D",
@@ -127,7 +135,7 @@ TEST(ChartCatalogue, ExactTypesAndMultiSeriesFiles) {
 
 TEST(DecimalMasks, SeparatorAndDecimalsCount) {
     for (const QString& sep : {QStringLiteral(","), QStringLiteral(".")}) {
-        os::setDecimalSeparatorOverride(" " + sep + " ");
+        bd::test::ScopedDecimalSeparator separator(" " + sep + " ");
         General::sSepDecimal = General::ObtenerSeparadorDecimal();
         EXPECT_EQ(General::sSepDecimal, sep);
         EXPECT_EQ(General::FormatoDosDecimales(), "0" + sep + "00");
@@ -143,7 +151,6 @@ TEST(DecimalMasks, SeparatorAndDecimalsCount) {
         for (const auto& c : cases)
             EXPECT_EQ(General::ContarDecimales(c.mask), c.decimals) << c.mask.toStdString();
     }
-    os::setDecimalSeparatorOverride(std::nullopt);
 }
 
 TEST(MachineId, StableSignedSerialAndMagnitude) {
@@ -156,9 +163,8 @@ TEST(MachineId, StableSignedSerialAndMagnitude) {
     EXPECT_EQ(General::SerialMagnitude(-5), 5);
     EXPECT_EQ(General::SerialMagnitude(7), 7);
     test::TempHome home(false);
-    os::setMachineIdPath(home.path("missing-id"));
+    bd::test::ScopedMachineIdPath machineId(home.path("missing-id"));
     EXPECT_EQ(General::ObtenerHDNumber(), 0);
-    os::setMachineIdPath("/etc/machine-id");
 }
 
 TEST(SettingsStore, RoundTripOddKeysAndPrivateFile) {

@@ -1,6 +1,7 @@
 // The mail relay and the upload command against local servers inside the test, with real curl.
 #include "general/GeneralWeb.h"
 #include "common/LocalHttpServer.h"
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "general/General.h"
 #include "platform/os/AppPath.h"
@@ -77,8 +78,8 @@ TEST(Upload, AddressValuesArePercentEncodedAndTheCommandLineReads) {
 // of a cube or a file name can become an option or a form parameter. An upload is bounded by its
 // connection and by nothing moving, not by its total time.
 TEST(Upload, CurlGetsItsArgumentsOneByOneAndItsLimits) {
-    os::RecordingProcessRunner rec;
-    os::setProcessRunner(&rec);
+    bd::test::RecordingProcessRunner rec;
+    bd::test::Scoped<bd::test::ProcessRunnerSeam> runnerSeam(&rec);
     EXPECT_TRUE(General::SubirArchivo("-K/etc/passwd", "/w/a \"b\";type=x\\.html"));
     rec.handler = [](const os::ProcessRequest&) {
         os::ProcessResult r;
@@ -90,7 +91,7 @@ TEST(Upload, CurlGetsItsArgumentsOneByOneAndItsLimits) {
     };
     QString error;
     EXPECT_FALSE(General::SubirArchivo("http://x/", "/w/f.html", &error));
-    os::setProcessRunner(nullptr);
+    runnerSeam.restore();
     ASSERT_EQ(rec.requests.size(), 2);
     EXPECT_TRUE(rec.requests[0].program.endsWith("/curl"));
     EXPECT_EQ(rec.requests[0].arguments,
@@ -148,7 +149,7 @@ TEST(WaitForProgram, EndsAProgramPastItsLimit) {
 }
 
 TEST(Failures, OneSummaryBoxWithAPersonOneLineEachWithout) {
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     General::ReportFailures("Email Alerts", {}, false);
     EXPECT_TRUE(prompts->prompts.isEmpty());
     General::ReportFailures("Email Alerts", {"first failed.", "second failed."}, false);

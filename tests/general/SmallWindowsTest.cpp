@@ -1,4 +1,5 @@
 // The small shared windows: the colour picker and the mail busy window.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "general/FrmColor.h"
 #include "general/General.h"
@@ -24,7 +25,7 @@ struct Choice {
 // Runs ElegirColores with the pointer pressed on both palettes, then OK or the close box.
 Choice choose(bool accept) {
     Choice e;
-    os::ScopedDialogHandler h([&](QDialog* d) {
+    bd::test::ScopedDialogHandler h([&](QDialog* d) {
         auto* f = qobject_cast<FrmColor*>(d);
         if (!f) return int(QDialog::Rejected);
         f->show();
@@ -105,7 +106,7 @@ TEST(ColourPicker, APointOutsideThePaletteKeepsTheLastPick) {
 }
 
 TEST(MailBusyWindow, ThePictureCyclesThroughThreePlacesAndStaysAnywhereElse) {
-    os::ManualClock clock;
+    bd::test::ManualClock clock;
     frmMail m;
     EXPECT_TRUE(m.Timer1->isEnabled());
     QList<int> places;

@@ -1,7 +1,9 @@
 // The example cube's alert range on Amount, seen on the screen: opened and refreshed, the Amount
 // cells inside the range are drawn in the rule's colour, and nothing else is.
 #include "app/FrmMain.h"
+#include "common/Seams.h"
 #include "common/TestSupport.h"
+#include "common/general/GeneralState.h"
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
 #include "platform/controlhost/ControlHost.h"
@@ -33,9 +35,10 @@ int colouredBands(const QImage& img, const QColor& c) {
 } // namespace
 
 TEST(ExampleAlerts, AmountCellsInTheRangeAreDrawnInTheRulesColour) {
+    bd::test::ScopedGeneralGlobals general;
     test::TempHome home(true);
     ASSERT_TRUE(controlhost::RegisterControlLibrary(QStringLiteral(BD_APP_DIR "/libglimford.so")));
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     FrmMain start;
     start.cmdAbrirEjemplo_Click();
     Cubo* v = nullptr;

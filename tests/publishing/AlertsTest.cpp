@@ -1,6 +1,8 @@
 // Alert rules over a small pivot: reading and matching, the search's HTML, the highlighting, the
 // grouping of the mails, and the viewer's alert and report-updated mails through a local relay.
 #include "publishing/Alerts.h"
+#include "common/Seams.h"
+#include "common/general/GeneralState.h"
 
 #include "app/FrmMain.h"
 #include "common/LocalHttpServer.h"
@@ -346,8 +348,10 @@ namespace {
 // A viewer and its designer linked, a start window as the cube's parent, a pivot over kBounds, and
 // a local relay; the language texts of the shipped file.
 struct ViewerWithRelay : ::testing::Test {
+    // The start-up globals the windows settle are the test's own.
+    bd::test::ScopedGeneralGlobals general;
     test::TempHome home{true};
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     std::unique_ptr<test::FakeRelay> relay;
     FrmMain start;
     QPointer<Cubo> v;
@@ -451,12 +455,12 @@ TEST_F(ViewerWithRelay, RelayFailuresAreReportedOnceAndTheOtherGroupsStillGo) {
     EXPECT_EQ(prompts->prompts.size(), 2);
     EXPECT_EQ(relay->mails.size(), 6);
 
-    os::setUnattended(true, 0);
+    bd::test::ScopedUnattended mode({true, 0});
     testing::internal::CaptureStderr();
     v->EnviarAlertas();
     const std::string err = testing::internal::GetCapturedStderr();
     const bool failed = os::unattendedFailed();
-    os::setUnattended(false);
+    mode.restore();
     EXPECT_EQ(prompts->prompts.size(), 2);
     EXPECT_EQ(relay->mails.size(), 9);
     EXPECT_EQ(QString::fromStdString(err).count("Email Alerts: The alert mail to "), 2) << err;

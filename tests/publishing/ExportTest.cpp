@@ -1,6 +1,8 @@
 // The export dialog over a small pivot, and the example cube exported the way a user exports it:
 // the spreadsheet read back by LibreOffice, the HTML page read back by Qt's HTML engine.
 #include "publishing/Export.h"
+#include "common/Seams.h"
+#include "common/general/GeneralState.h"
 
 #include "app/FrmMain.h"
 #include "common/TestSupport.h"
@@ -45,15 +47,17 @@ std::shared_ptr<db::ColumnarResult> salesData() {
 }
 
 struct ExportDialog : ::testing::Test {
+    // The start-up globals the windows settle are the test's own.
+    bd::test::ScopedGeneralGlobals general;
     test::TempHome home{false};
-    os::ScopedPrompter prompts;
-    os::ScriptedFileDialogs dialogs;
-    os::RecordingDesktop desktop;
+    bd::test::ScopedPrompter prompts;
+    bd::test::ScriptedFileDialogs dialogs;
+    bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam{&dialogs};
+    bd::test::RecordingDesktop desktop;
+    bd::test::Scoped<bd::test::DesktopSeam> desktopSeam{&desktop};
     QTemporaryDir out;
     pivot::PivotTable* dc = new pivot::PivotTable;
     void SetUp() override {
-        os::setFileDialogs(&dialogs);
-        os::setDesktop(&desktop);
         dc->setData(salesData());
         dc->addField("Customer", "Customer", pivot::PageArea)->setOrientation(pivot::RowArea);
         dc->addField("Amount", "Amount", pivot::DataArea)->setNumberFormat("0.00");
@@ -63,8 +67,6 @@ struct ExportDialog : ::testing::Test {
         Export::unload();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete dc;
-        os::setFileDialogs(nullptr);
-        os::setDesktop(nullptr);
     }
     Export* openExport(const QString& resultTable) {
         Export* e = Export::instance();
@@ -142,7 +144,7 @@ QMap<QString, int> odsTypes(const QString& ods, QString* error) {
 // The example cube opened from the start window and refreshed.
 struct Ejemplo {
     test::TempHome home{true};
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     FrmMain start;
     Cubo* v = nullptr;
     Ejemplo() {
@@ -251,10 +253,11 @@ TEST_F(ExportDialog, APivotThatWentAwayIsAnErrorNotACrash) {
 }
 
 TEST(ExampleExport, SpreadsheetOpensInLibreOfficeWithTheSameNumbers) {
+    bd::test::ScopedGeneralGlobals general;
     Ejemplo x;
     ASSERT_NE(x.v, nullptr) << x.prompts->texts().join('/').toStdString();
-    os::ScriptedFileDialogs dialogs;
-    os::setFileDialogs(&dialogs);
+    bd::test::ScriptedFileDialogs dialogs;
+    bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam(&dialogs);
     QTemporaryDir out;
     const QString file = out.filePath("Example.xls");
     dialogs.answers << file;
@@ -265,7 +268,7 @@ TEST(ExampleExport, SpreadsheetOpensInLibreOfficeWithTheSameNumbers) {
     e->chkTotales->setChecked(true);
     x.prompts->answer(os::Answer::No);
     e->cmdAceptar_Click();
-    os::setFileDialogs(nullptr);
+    dialogsSeam.restore();
     ASSERT_EQ(x.prompts->texts(), QStringList{"Do you want to open the file?"});
 
     QString error;
@@ -311,10 +314,11 @@ TEST(ExampleExport, SpreadsheetOpensInLibreOfficeWithTheSameNumbers) {
 }
 
 TEST(ExampleExport, HtmlPageShowsTheTableInQtsHtmlEngine) {
+    bd::test::ScopedGeneralGlobals general;
     Ejemplo x;
     ASSERT_NE(x.v, nullptr) << x.prompts->texts().join('/').toStdString();
-    os::ScriptedFileDialogs dialogs;
-    os::setFileDialogs(&dialogs);
+    bd::test::ScriptedFileDialogs dialogs;
+    bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam(&dialogs);
     QTemporaryDir out;
     const QString file = out.filePath("Example.html");
     dialogs.answers << file;
@@ -324,7 +328,7 @@ TEST(ExampleExport, HtmlPageShowsTheTableInQtsHtmlEngine) {
     e->chkTotales->setChecked(true);
     x.prompts->answer(os::Answer::No);
     e->cmdAceptar_Click();
-    os::setFileDialogs(nullptr);
+    dialogsSeam.restore();
     ASSERT_EQ(x.prompts->texts(), QStringList{"Do you want to open the file?"});
 
     QTextDocument doc;

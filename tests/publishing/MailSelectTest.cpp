@@ -1,6 +1,7 @@
 // The recipient list: the history file "mails.txt" of the program folder, read into the list,
 // rewritten at OK (entries trimmed, blanks dropped, the typed address added once whatever its letter
 // case), the address check of OK, and a history that cannot be written.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "platform/osui/Prompter.h"
 #include "publishing/frmMailSelect.h"
@@ -16,7 +17,7 @@ using bd::test::writeFile;
 namespace {
 struct MailList : ::testing::Test {
     bd::test::TempHome home{false};
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     QString historyFile() const { return home.path("mails.txt"); }
 };
 
@@ -93,7 +94,7 @@ TEST_F(MailList, OkChecksTheTextAndEnterActsAsOk) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text.toStdString());
-        bd::os::ScopedPrompter pr;
+        bd::test::ScopedPrompter pr;
         frmMailSelect f;
         f.txtMail->setText(k.text);
         f.cmdAceptar_Click();

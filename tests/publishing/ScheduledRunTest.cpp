@@ -4,7 +4,9 @@
 // the reason on standard error.
 #include "app/FrmMain.h"
 #include "common/LocalHttpServer.h"
+#include "common/Seams.h"
 #include "common/TestSupport.h"
+#include "common/general/GeneralState.h"
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
@@ -126,6 +128,8 @@ QList<QImage> uploadedPictures(const test::LocalHttpServer& service, const QStri
 // A copy of the program, its settings and a crontab file of the test's own, a mail relay and a web-view
 // service on the loopback address, and the example cube scheduled from the scheduler window.
 struct ScheduledRun : ::testing::Test {
+    // The start-up globals the windows settle are the test's own.
+    bd::test::ScopedGeneralGlobals general;
     test::TempHome home{false};
     ProgramFolder program;
     QTemporaryDir tmp; // the run's TMPDIR
@@ -156,7 +160,7 @@ struct ScheduledRun : ::testing::Test {
     // schedules it weekly on every day through the scheduler window as the task id.
     void scheduleExample(const std::function<void(Cubo&, Campos&)>& setUp, const QString& path = {},
                          const QString& id = "Weekly Sales") {
-        os::ScopedPrompter prompts;
+        bd::test::ScopedPrompter prompts;
         FrmMain start;
         start.cmdAbrirEjemplo_Click();
         QPointer<Cubo> v = viewer();
@@ -166,7 +170,7 @@ struct ScheduledRun : ::testing::Test {
         v->VinsCube->PathOpenCube = path.isEmpty() ? cubePath : path;
         ASSERT_TRUE(v->Guardar(true, false)) << prompts->texts().join('/').toStdString();
         {
-            os::ScopedDialogHandler h([&id](QDialog* d) {
+            bd::test::ScopedDialogHandler h([&id](QDialog* d) {
                 if (auto* s = qobject_cast<frmScheduler*>(d)) {
                     s->txtId->setText(id);
                     for (QCheckBox* b : s->dayBoxes())
@@ -229,23 +233,24 @@ struct ScheduledRun : ::testing::Test {
 } // namespace
 
 TEST(UnattendedFailures, AReportedFailureFailsTheRunAndANewRunStartsAfresh) {
-    os::setUnattended(false);
-    os::setUnattended(true, 0); // the boxes answer at once, as on the offscreen platform
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(os::unattendedFailed());
-    General::ReportFailures("Email Alerts", {"The mail relay failed:\ntimed out."}, true);
-    EXPECT_TRUE(os::unattendedFailed());
-    os::setUnattended(false);
-    os::setUnattended(true, 0);
-    EXPECT_FALSE(os::unattendedFailed());
-    os::setUnattended(false);
+    {
+        bd::test::ScopedUnattended mode({true, 0}); // the boxes answer at once, as on the offscreen platform
+        EXPECT_FALSE(os::unattendedFailed());
+        General::ReportFailures("Email Alerts", {"The mail relay failed:\ntimed out."}, true);
+        EXPECT_TRUE(os::unattendedFailed());
+    }
+    {
+        bd::test::ScopedUnattended mode({true, 0});
+        EXPECT_FALSE(os::unattendedFailed());
+    }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Email Alerts: The mail relay failed: timed out.\n");
 }
 
 TEST_F(ScheduledRun, ACubeWithoutAutoCloseEndsAtOnceSayingSo) {
     scheduleExample([](Cubo&, Campos&) {});
     // The window gave the cube its five minutes; a cube edited since has none.
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     {
         FrmMain start;
         start.NuevoCubo("Cubo", "", "", false, false, cubePath);
@@ -350,9 +355,9 @@ TEST_F(ScheduledRun, TheExampleCubeClosesItselfSendingItsAlertsAndUploadAndLeave
 
     // The task stays for next week until it is deleted from the scheduler window.
     ASSERT_FALSE(taskLine().isEmpty());
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     Campos c;
-    os::ScopedDialogHandler h([](QDialog* d) {
+    bd::test::ScopedDialogHandler h([](QDialog* d) {
         if (auto* s = qobject_cast<frmScheduler*>(d)) {
             s->txtId->setText("Weekly Sales");
             s->cmdDeleteTask->click();

@@ -1,6 +1,7 @@
 // Our scheduler program (bd-schtasks) against a crontab file of the test's own: the lines the scheduler
 // window's commands write and remove, the other lines of the crontab kept, the list behind "Manage all
 // tasks" with its Delete, and the commands the program refuses.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
@@ -59,7 +60,7 @@ struct Crontab : ::testing::Test {
 
 // The scheduler window over a saved cube, run with the real process runner.
 struct SchedulerWindow : Crontab {
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     QPointer<Cubo> v = new Cubo;
     QPointer<Campos> c = new Campos;
     QPointer<InsCube> cube = new InsCube;
@@ -82,7 +83,7 @@ struct SchedulerWindow : Crontab {
     // Opens the scheduler; fill acts on it (and on the dialogs it opens, through list).
     void schedule(const std::function<void(frmScheduler&)>& fill,
                   const std::function<void(ScheduledTasks&)>& list = {}) {
-        os::ScopedDialogHandler h([&](QDialog* d) {
+        bd::test::ScopedDialogHandler h([&](QDialog* d) {
             if (auto* s = qobject_cast<frmScheduler*>(d)) fill(*s);
             if (auto* l = qobject_cast<ScheduledTasks*>(d); l && list) list(*l);
             return d->result();

@@ -1,6 +1,7 @@
 // The scheduler window over a saved cube, with a recording process runner: what OK runs and in which
 // order, what it writes and saves, what it refuses before running anything, and what it tells when
 // the scheduler fails; the overwrite question; Delete Task; loading the schedule rows.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
@@ -45,8 +46,9 @@ QString mark(const QString& task) {
 // A viewer with its designer over a cube saved as "Weekly Sales.cub", the scheduler program recorded.
 struct SchedulerForm : ::testing::Test {
     test::TempHome home{false};
-    os::ScopedPrompter prompts;
-    os::RecordingProcessRunner runner;
+    bd::test::ScopedPrompter prompts;
+    bd::test::RecordingProcessRunner runner;
+    bd::test::Scoped<bd::test::ProcessRunnerSeam> runnerSeam{&runner};
     QPointer<Cubo> v = new Cubo;
     QPointer<Campos> c = new Campos;
     QPointer<InsCube> cube = new InsCube;
@@ -58,10 +60,8 @@ struct SchedulerForm : ::testing::Test {
         c->VinsCube = cube;
         c->VCubo = v;
         cube->PathOpenCube = cubePath;
-        os::setProcessRunner(&runner);
     }
     void TearDown() override {
-        os::setProcessRunner(nullptr);
         if (v) v->Salvar = false;
         delete v.data();
     }
@@ -72,7 +72,7 @@ struct SchedulerForm : ::testing::Test {
     // whether the window was accepted; *opened tells whether it was still shown when fill ended.
     bool schedule(const std::function<void(frmScheduler&)>& fill, bool* opened = nullptr) {
         int result = QDialog::Rejected;
-        os::ScopedDialogHandler h([&](QDialog* d) {
+        bd::test::ScopedDialogHandler h([&](QDialog* d) {
             auto* s = qobject_cast<frmScheduler*>(d);
             EXPECT_NE(s, nullptr);
             if (!s) return int(QDialog::Rejected);

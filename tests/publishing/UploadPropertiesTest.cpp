@@ -1,5 +1,6 @@
 // The designer's upload properties: the dialog filled from the property sheet, the rows written back
 // on OK only, the cube marked changed when a row changed, and the clipboard buttons.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "cube/viewer/ViewerTestSupport.h"
 #include "general/General.h"
@@ -19,7 +20,7 @@ namespace {
 
 struct UploadPropsFixture : ::testing::Test {
     test::TempHome home{false};
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     test::LinkedViewer w;
     Campos& c = *w.c;
     void SetUp() override {
@@ -30,7 +31,7 @@ struct UploadPropsFixture : ::testing::Test {
     void put(int r, const QString& t) { c.spSave->setText(Campos::ColProperty, r, t); }
     // Opens the dialog from the designer's button; fill answers it.
     void open(const std::function<int(frmUploadProperties&)>& fill) {
-        os::ScopedDialogHandler h([&](QDialog* d) {
+        bd::test::ScopedDialogHandler h([&](QDialog* d) {
             auto* dlg = qobject_cast<frmUploadProperties*>(d);
             EXPECT_NE(dlg, nullptr);
             return dlg ? fill(*dlg) : int(QDialog::Rejected);

@@ -1,4 +1,5 @@
 #include "publishing/WebView.h"
+#include "common/Seams.h"
 
 #include "platform/osui/Prompter.h"
 
@@ -87,7 +88,7 @@ TEST(WebView, CellLimits) {
 }
 
 TEST(WebView, SizeQuestionWithAPerson) {
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     EXPECT_TRUE(ConfirmCells(20000, false));
     EXPECT_TRUE(prompts->prompts.isEmpty());
     prompts->answer(os::Answer::Yes);
@@ -111,8 +112,8 @@ TEST(WebView, SizeQuestionWithAPerson) {
 TEST(WebView, SizeQuestionAsksNobodyWhenTheCubeClosesByItself) {
     for (bool unattended : {false, true}) {
         SCOPED_TRACE(unattended ? "unattended run" : "auto-close");
-        os::ScopedPrompter prompts;
-        os::setUnattended(unattended, 0);
+        bd::test::ScopedPrompter prompts;
+        bd::test::ScopedUnattended mode({unattended, 0});
         testing::internal::CaptureStderr();
         EXPECT_TRUE(ConfirmCells(20000, true));
         EXPECT_TRUE(ConfirmCells(20001, true));
@@ -125,7 +126,7 @@ TEST(WebView, SizeQuestionAsksNobodyWhenTheCubeClosesByItself) {
         if (unattended) {
             EXPECT_TRUE(os::unattendedFailed());
         }
-        os::setUnattended(false);
+        mode.restore();
         EXPECT_EQ(prompts->texts(),
                   QStringList{"You are trying to upload 60001 cells. This operation will be canceled. "});
         EXPECT_EQ(err, unattended

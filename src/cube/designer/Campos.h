@@ -41,6 +41,8 @@ namespace bd::querybuilder {
 class QueryBuilder;
 }
 
+// The scheduler window holds it as its SchedulerDesigner; the grids' numbers and the text box colours
+// are inherited from the folders below.
 class Campos : public bd::publishing::SchedulerDesigner,
                public DefinitionGrids,
                public bd::general::PropertySheetRows,

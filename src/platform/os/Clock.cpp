@@ -6,8 +6,8 @@
 
 namespace bd::os {
 namespace {
-ManualClock* g_manual = nullptr;
-std::vector<Timer*>& timers() {
+Clock* g_clock = nullptr;
+std::vector<Timer*>& allTimers() {
     static std::vector<Timer*> t;
     return t;
 }
@@ -17,7 +17,7 @@ qint64 msOf(const QDateTime& t) {
 } // namespace
 
 QDateTime Now() {
-    return g_manual ? g_manual->now() : QDateTime::currentDateTime();
+    return g_clock ? g_clock->now() : QDateTime::currentDateTime();
 }
 
 int MinuteMs() {
@@ -34,34 +34,21 @@ double SecondsSinceMidnight() {
     return t.msecsSinceStartOfDay() / 1000.0;
 }
 
-ManualClock::ManualClock(QDateTime start) : now_(std::move(start)) {
-    g_manual = this;
-    for (Timer* t : timers())
-        if (t->isEnabled()) t->setEnabled(true); // re-arm against this clock
-}
-ManualClock::~ManualClock() {
-    if (g_manual == this) g_manual = nullptr;
-}
-
-void ManualClock::advance(qint64 ms) {
-    const qint64 end = msOf(now_) + ms;
-    for (;;) {
-        Timer* next = nullptr;
-        for (Timer* t : timers())
-            if (t->isEnabled() && t->dueAt() <= end && (!next || t->dueAt() < next->dueAt())) next = t;
-        if (!next) break;
-        now_ = QDateTime::fromMSecsSinceEpoch(std::max(next->dueAt(), msOf(now_)));
-        next->fireFromClock();
-    }
-    now_ = QDateTime::fromMSecsSinceEpoch(end);
+Clock* setClock(Clock* c) {
+    Clock* previous = g_clock;
+    g_clock = c;
+    if (c)
+        for (Timer* t : allTimers())
+            if (t->isEnabled()) t->setEnabled(true); // re-arm against this clock
+    return previous;
 }
 
-ManualClock* manualClock() {
-    return g_manual;
+const std::vector<Timer*>& timers() {
+    return allTimers();
 }
 
 Timer::Timer(QObject* parent, int intervalMs) : QObject(parent), interval_(intervalMs) {
-    timers().push_back(this);
+    allTimers().push_back(this);
     connect(&qt_, &QTimer::timeout, this, [this] {
         if (singleShot_) setEnabled(false);
         emit timeout();
@@ -69,7 +56,7 @@ Timer::Timer(QObject* parent, int intervalMs) : QObject(parent), interval_(inter
 }
 
 Timer::~Timer() {
-    auto& v = timers();
+    auto& v = allTimers();
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
 
@@ -87,9 +74,9 @@ void Timer::setEnabled(bool on) {
 }
 
 void Timer::arm() {
-    if (g_manual) {
+    if (g_clock) {
         qt_.stop();
-        due_ = msOf(g_manual->now()) + std::max(1, interval_);
+        due_ = msOf(g_clock->now()) + std::max(1, interval_);
     } else if (interval_ > 0) {
         qt_.start(interval_);
     }

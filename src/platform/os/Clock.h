@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+#include <vector>
 
 namespace bd::os {
 
@@ -15,21 +16,21 @@ double SecondsSinceMidnight();
 // environment variable BD_TEST_MINUTE_MS to make it shorter.
 int MinuteMs();
 
-// Manual clock for tests: while installed, Now() is its time and Timer objects only fire from advance().
-class ManualClock {
-public:
-    explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0)));
-    ~ManualClock();
-    void set(const QDateTime& t) { now_ = t; }
-    // Moves time forward, firing due timers in time order.
-    void advance(qint64 ms);
-    QDateTime now() const { return now_; }
+class Timer;
 
-private:
-    QDateTime now_;
+// A clock other than the system's (a test's manual clock): while one is installed, Now() is its time
+// and Timer objects do not run on Qt's timers; the clock fires them itself (Timer::fireFromClock).
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
 };
 
-ManualClock* manualClock();
+// Installs c (nullptr restores the system clock) and re-arms the enabled timers against it; returns
+// the clock it replaces.
+Clock* setClock(Clock* c);
+// Every Timer alive, for an installed clock to fire.
+const std::vector<Timer*>& timers();
 
 // A window timer: interval in ms, enabled flag, timeout signal. With the real clock it is a QTimer;
 // under a ManualClock it fires from ManualClock::advance.
@@ -44,7 +45,7 @@ public:
     bool isEnabled() const { return enabled_; }
     void setSingleShot(bool s) { singleShot_ = s; }
     qint64 dueAt() const { return due_; }
-    void fireFromClock(); // used by ManualClock
+    void fireFromClock(); // used by an installed clock
 signals:
     void timeout();
 

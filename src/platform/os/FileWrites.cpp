@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace bd::os {
 
@@ -26,8 +27,8 @@ FileWrites& fileWrites() {
     return current ? *current : real;
 }
 
-void setFileWrites(FileWrites* w) {
-    current = w;
+FileWrites* setFileWrites(FileWrites* w) {
+    return std::exchange(current, w);
 }
 
 } // namespace bd::os

@@ -14,6 +14,7 @@ public:
 };
 
 FileWrites& fileWrites();
-void setFileWrites(FileWrites* w); // nullptr restores the real one
+// Installs w (nullptr restores the real one); returns the one it replaces. Not owned.
+FileWrites* setFileWrites(FileWrites* w);
 
 } // namespace bd::os

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <utility>
 
 namespace bd::os {
 namespace {
@@ -33,8 +34,8 @@ QString decimalSeparator() {
     if (g_sepOverride) return *g_sepOverride;
     return QString(QLocale::system().decimalPoint()).trimmed();
 }
-void setDecimalSeparatorOverride(std::optional<QString> sep) {
-    g_sepOverride = std::move(sep);
+std::optional<QString> setDecimalSeparatorOverride(std::optional<QString> sep) {
+    return std::exchange(g_sepOverride, std::move(sep));
 }
 
 QString longPathName(const QString& path) {
@@ -50,8 +51,8 @@ QString documentsFolder() {
     return QDir::homePath();
 }
 
-void setMachineIdPath(const QString& path) {
-    g_machineIdPath = path;
+QString setMachineIdPath(const QString& path) {
+    return std::exchange(g_machineIdPath, path);
 }
 
 } // namespace bd::os

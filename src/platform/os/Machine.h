@@ -14,7 +14,8 @@ int32_t serialFromMachineId(const QString& machineId);
 
 // The user's locale decimal separator (overridable for tests).
 QString decimalSeparator();
-void setDecimalSeparatorOverride(std::optional<QString> sep);
+// Returns the override it replaces.
+std::optional<QString> setDecimalSeparatorOverride(std::optional<QString> sep);
 
 // Absolute path of an existing file or folder, "" otherwise.
 QString longPathName(const QString& path);
@@ -22,7 +23,7 @@ QString longPathName(const QString& path);
 // The user's documents folder, or the home folder when there is none.
 QString documentsFolder();
 
-// Overrides for tests.
-void setMachineIdPath(const QString& path);
+// Override for tests; returns the path it replaces.
+QString setMachineIdPath(const QString& path);
 
 } // namespace bd::os

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <utility>
 
 namespace bd::os {
 namespace {
@@ -47,21 +48,11 @@ ProcessResult RealProcessRunner::run(const ProcessRequest& r) {
     return res;
 }
 
-ProcessResult RecordingProcessRunner::run(const ProcessRequest& r) {
-    requests.push_back(r);
-    if (handler) return handler(r);
-    ProcessResult res;
-    res.started = true;
-    res.finished = true;
-    res.exitCode = 0;
-    return res;
-}
-
 ProcessRunner& processRunner() {
     return g_runner ? *g_runner : g_real;
 }
-void setProcessRunner(ProcessRunner* r) {
-    g_runner = r;
+ProcessRunner* setProcessRunner(ProcessRunner* r) {
+    return std::exchange(g_runner, r);
 }
 ProcessResult RunProcess(const ProcessRequest& r) {
     return processRunner().run(r);

@@ -1,10 +1,8 @@
 #pragma once
 // External programs run without a shell, argument by argument, waited for in the event loop with a
-// time limit. Tests swap in a recorder.
+// time limit. Tests install a recorder.
 #include <QString>
 #include <QStringList>
-#include <QVector>
-#include <functional>
 
 namespace bd::os {
 
@@ -36,16 +34,9 @@ public:
     ProcessResult run(const ProcessRequest& r) override;
 };
 
-// Records each request and answers with the result of the handler (default: started, exit 0).
-class RecordingProcessRunner : public ProcessRunner {
-public:
-    ProcessResult run(const ProcessRequest& r) override;
-    QVector<ProcessRequest> requests;
-    std::function<ProcessResult(const ProcessRequest&)> handler;
-};
-
 ProcessRunner& processRunner();
-void setProcessRunner(ProcessRunner* r);
+// Installs r (nullptr restores the real runner); returns the one it replaces. Not owned.
+ProcessRunner* setProcessRunner(ProcessRunner* r);
 
 ProcessResult RunProcess(const ProcessRequest& r);
 

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <utility>
 
 namespace bd::os {
 namespace {
@@ -45,7 +46,6 @@ static QString regPath(const QString& p) {
 }
 
 bool FileRegistry::createKey(const QString& key) {
-    if (failWrites) return false;
     QJsonObject all = load(regPath(path_));
     const QString k = norm(key);
     // Parents exist implicitly once a child exists.
@@ -60,7 +60,6 @@ bool FileRegistry::createKey(const QString& key) {
 }
 
 bool FileRegistry::setValue(const QString& key, const QString& name, const QString& value) {
-    if (failWrites) return false;
     QJsonObject all = load(regPath(path_));
     const QString k = norm(key);
     QJsonObject e = all.value(k.toLower()).toObject();
@@ -90,7 +89,6 @@ bool FileRegistry::keyExists(const QString& key) const {
 }
 
 bool FileRegistry::deleteKey(const QString& key) {
-    if (failWrites) return false;
     QJsonObject all = load(regPath(path_));
     const QString k = norm(key).toLower();
     for (const QString& name : all.keys())
@@ -110,8 +108,8 @@ Registry& registry() {
     static FileRegistry fileRegistry;
     return g_registry ? *g_registry : fileRegistry;
 }
-void setRegistry(Registry* r) {
-    g_registry = r;
+Registry* setRegistry(Registry* r) {
+    return std::exchange(g_registry, r);
 }
 
 } // namespace bd::os

@@ -29,14 +29,13 @@ public:
     bool keyExists(const QString& key) const override;
     bool deleteKey(const QString& key) override;
     QStringList keys() const override;
-    // Test hook: every write fails.
-    bool failWrites = false;
 
 private:
     QString path_;
 };
 
 Registry& registry();
-void setRegistry(Registry* r); // nullptr restores the file registry
+// Installs r (nullptr restores the file registry); returns the one it replaces. Not owned.
+Registry* setRegistry(Registry* r);
 
 } // namespace bd::os

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
+#include <utility>
 
 namespace bd::os {
 namespace {
@@ -36,21 +37,15 @@ FileDialogs* g_dialogs = nullptr;
 Desktop& desktop() {
     return g_desktop ? *g_desktop : g_qtDesktop;
 }
-void setDesktop(Desktop* d) {
-    g_desktop = d;
-}
-
-std::optional<QString> ScriptedFileDialogs::choose(const FileDialogRequest& r) {
-    requests.push_back(r);
-    if (answers.isEmpty()) return std::nullopt;
-    return answers.takeFirst();
+Desktop* setDesktop(Desktop* d) {
+    return std::exchange(g_desktop, d);
 }
 
 FileDialogs& fileDialogs() {
     return g_dialogs ? *g_dialogs : g_qtDialogs;
 }
-void setFileDialogs(FileDialogs* f) {
-    g_dialogs = f;
+FileDialogs* setFileDialogs(FileDialogs* f) {
+    return std::exchange(g_dialogs, f);
 }
 
 QString qtFilter(const QString& pipeFilter) {

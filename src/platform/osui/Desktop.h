@@ -2,8 +2,6 @@
 // Handing a file or an address to the desktop's program, and the common file dialog.
 #include <QString>
 #include <QStringList>
-#include <QVector>
-#include <functional>
 #include <optional>
 
 class QWidget;
@@ -17,24 +15,9 @@ public:
     virtual bool openUrl(const QString& url) = 0;
 };
 
-// Records what it is asked to open; with noProgram set it opens nothing, as a desktop without a
-// browser.
-class RecordingDesktop : public Desktop {
-public:
-    bool openFile(const QString& path) override {
-        opened << path;
-        return !noProgram;
-    }
-    bool openUrl(const QString& url) override {
-        urls << url;
-        return !noProgram;
-    }
-    QStringList opened, urls;
-    bool noProgram = false;
-};
-
 Desktop& desktop();
-void setDesktop(Desktop* d);
+// Installs d (nullptr restores the desktop's own); returns the one it replaces. Not owned.
+Desktop* setDesktop(Desktop* d);
 
 // The common dialog's settings as the windows use them.
 struct FileDialogRequest {
@@ -54,16 +37,9 @@ public:
     virtual std::optional<QString> choose(const FileDialogRequest& r) = 0;
 };
 
-// Test double: answers from a queue (nullopt = cancel) and records requests.
-class ScriptedFileDialogs : public FileDialogs {
-public:
-    std::optional<QString> choose(const FileDialogRequest& r) override;
-    QVector<FileDialogRequest> requests;
-    QVector<std::optional<QString>> answers;
-};
-
 FileDialogs& fileDialogs();
-void setFileDialogs(FileDialogs* f);
+// Installs f (nullptr restores Qt's dialogs); returns the one it replaces. Not owned.
+FileDialogs* setFileDialogs(FileDialogs* f);
 
 // Converts a "desc|pattern|desc|pattern" filter into Qt's "desc (pattern);;..." form.
 QString qtFilter(const QString& pipeFilter);

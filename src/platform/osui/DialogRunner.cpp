@@ -3,6 +3,8 @@
 #include "platform/osui/Prompter.h"
 #include "platform/osui/WindowTitle.h"
 
+#include <utility>
+
 namespace bd::os {
 namespace {
 DialogHandler g_handler;
@@ -28,8 +30,8 @@ int runDialog(QDialog* dlg) {
     return dlg->exec();
 }
 
-void setDialogHandler(DialogHandler h) {
-    g_handler = std::move(h);
+DialogHandler setDialogHandler(DialogHandler h) {
+    return std::exchange(g_handler, std::move(h));
 }
 
 } // namespace bd::os

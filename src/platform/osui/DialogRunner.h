@@ -11,13 +11,8 @@ using DialogHandler = std::function<int(QDialog*)>;
 // In an unattended run the dialog is not shown: Rejected, and the run has failed.
 int runDialog(QDialog* dlg);
 
-// Installs a handler for every following modal dialog (empty restores exec()).
-void setDialogHandler(DialogHandler h);
-
-class ScopedDialogHandler {
-public:
-    explicit ScopedDialogHandler(DialogHandler h) { setDialogHandler(std::move(h)); }
-    ~ScopedDialogHandler() { setDialogHandler({}); }
-};
+// Installs a handler for every following modal dialog (empty restores exec()); returns the handler
+// it replaces.
+DialogHandler setDialogHandler(DialogHandler h);
 
 } // namespace bd::os

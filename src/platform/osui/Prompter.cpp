@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 namespace bd::os {
 namespace {
@@ -181,22 +182,8 @@ Answer WidgetPrompter::ask(const Prompt& p) {
     return fromQt(clicked ? int(box.standardButton(clicked)) : r, p.buttons);
 }
 
-Answer ScriptedPrompter::ask(const Prompt& p) {
-    prompts.push_back(p);
-    if (onAsk) onAsk(p);
-    if (queue.isEmpty()) return g_unattended ? unattendedAnswer(p) : defaultAnswer(p);
-    return queue.takeFirst();
-}
-
-QStringList ScriptedPrompter::texts() const {
-    QStringList out;
-    for (const auto& p : prompts)
-        out << p.text;
-    return out;
-}
-
-void setPrompter(Prompter* p) {
-    g_prompter = p;
+Prompter* setPrompter(Prompter* p) {
+    return std::exchange(g_prompter, p);
 }
 Prompter& prompter() {
     return g_prompter ? *g_prompter : g_widgetPrompter;
@@ -222,8 +209,8 @@ void reportUnattendedFailure(const QString& title, const QString& text) {
     writeLine(title, text);
     noteUnattendedFailure();
 }
-void setUnattendedFailureHandler(std::function<void()> handler) {
-    g_failureHandler = std::move(handler);
+std::function<void()> setUnattendedFailureHandler(std::function<void()> handler) {
+    return std::exchange(g_failureHandler, std::move(handler));
 }
 bool unattendedFailed() {
     return g_unattendedFailed;

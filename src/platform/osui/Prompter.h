@@ -1,7 +1,6 @@
 #pragma once
 // Every message box of the program goes through one prompter, so tests can answer them.
 #include <QString>
-#include <QVector>
 #include <functional>
 #include <optional>
 
@@ -54,21 +53,9 @@ public:
     Answer ask(const Prompt& p) override;
 };
 
-// Test prompter: records every prompt and answers from a queue; when it is empty, with the box's
-// default, or in unattended mode with its unattended answer, as nobody answering would.
-class ScriptedPrompter : public Prompter {
-public:
-    Answer ask(const Prompt& p) override;
-    void answer(Answer a) { queue.push_back(a); }
-    QVector<Prompt> prompts;
-    QVector<Answer> queue;
-    // Optional hook called before answering (for example to close a window mid-question).
-    std::function<void(const Prompt&)> onAsk;
-    QStringList texts() const;
-};
-
-// Installs p as the process's prompter (nullptr restores the widget prompter). Not owned.
-void setPrompter(Prompter* p);
+// Installs p as the process's prompter (nullptr restores the widget prompter); returns the one it
+// replaces. Not owned.
+Prompter* setPrompter(Prompter* p);
 Prompter& prompter();
 
 void setUnattended(bool on, int countdownSeconds = 10);
@@ -83,22 +70,11 @@ bool unattendedFailed();
 // noted.
 void reportUnattendedFailure(const QString& title, const QString& text);
 // Called on every failure noted in unattended mode (the run decides whether to stop); empty removes.
-void setUnattendedFailureHandler(std::function<void()> handler);
+// Returns the handler it replaces.
+std::function<void()> setUnattendedFailureHandler(std::function<void()> handler);
 
 Answer MsgBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
               const QString& title = QString());
 Answer MsgBox(const Prompt& p);
-
-// RAII: installs a scripted prompter for one test scope.
-class ScopedPrompter {
-public:
-    ScopedPrompter() { setPrompter(&p); }
-    ~ScopedPrompter() { setPrompter(nullptr); }
-    ScriptedPrompter* operator->() { return &p; }
-    ScriptedPrompter& get() { return p; }
-
-private:
-    ScriptedPrompter p;
-};
 
 } // namespace bd::os

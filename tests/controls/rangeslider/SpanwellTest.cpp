@@ -1,4 +1,5 @@
 // The range slider, driven as the program drives it: loaded by its registered name through the host.
+#include "common/Seams.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/os/Registry.h"
 
@@ -37,7 +38,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         reg = std::make_unique<bd::os::FileRegistry>(dir.filePath("registry.json"));
-        bd::os::setRegistry(reg.get());
+        registry.emplace(reg.get());
         ASSERT_GE(RegisterShippedControls(), 1);
         form.resize(400, 200);
         slider = CreateControl(kProgId, &form, &error);
@@ -45,10 +46,7 @@ protected:
         QObject::connect(slider, &Control::controlEvent,
                          [this](const QString& n, const QVariantList&) { events << n; });
     }
-    void TearDown() override {
-        QApplication::setPalette(QPalette());
-        bd::os::setRegistry(nullptr);
-    }
+    void TearDown() override { QApplication::setPalette(QPalette()); }
 
     QWidget* w() const { return slider->widget(); }
     QWidget* part(const char* name) const { return w()->findChild<QWidget*>(name); }
@@ -80,6 +78,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<bd::os::FileRegistry> reg;
+    std::optional<bd::test::Scoped<bd::test::RegistrySeam>> registry;
     QWidget form;
     QPointer<Control> slider;
     QString error;

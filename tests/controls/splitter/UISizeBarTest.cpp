@@ -1,4 +1,5 @@
 // The splitter bar, driven as the program drives it: loaded by its registered name through the host.
+#include "common/Seams.h"
 #include "platform/controlhost/ControlHost.h"
 #include "platform/os/Registry.h"
 
@@ -33,7 +34,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         reg = std::make_unique<bd::os::FileRegistry>(dir.filePath("registry.json"));
-        bd::os::setRegistry(reg.get());
+        registry.emplace(reg.get());
         ASSERT_GE(RegisterShippedControls(), 1);
         form.resize(800, 600);
         bar = CreateControl("Glimford.UISizeBar", &form, &error);
@@ -42,10 +43,7 @@ protected:
             events.append({n, a});
         });
     }
-    void TearDown() override {
-        QApplication::setPalette(QPalette());
-        bd::os::setRegistry(nullptr);
-    }
+    void TearDown() override { QApplication::setPalette(QPalette()); }
 
     QWidget* w() const { return bar->widget(); }
     int count(const QString& name) const {
@@ -75,6 +73,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<bd::os::FileRegistry> reg;
+    std::optional<bd::test::Scoped<bd::test::RegistrySeam>> registry;
     QWidget form;
     QPointer<Control> bar;
     QString error;

@@ -1,6 +1,7 @@
 // Calculated measures from the editor to the pivot: formulas built as the user builds them, new
 // measures that never overwrite others, ids that would take a field's place, formulas that cannot be
 // read or computed.
+#include "common/Seams.h"
 #include "cube/designer/GridEditingSupport.h"
 #include "cube/designer/frmFormula.h"
 #include "platform/os/Machine.h"
@@ -51,7 +52,7 @@ struct Editor {
 struct Calculated : GridEditing {
     // The new-measure button with the editor answered by fill (which presses OK or not).
     void newMeasure(const std::function<void(frmFormula&)>& fill) {
-        bd::os::ScopedDialogHandler h([&](QDialog* d) {
+        bd::test::ScopedDialogHandler h([&](QDialog* d) {
             if (auto* f = qobject_cast<frmFormula*>(d)) fill(*f);
             return d->result();
         });
@@ -98,10 +99,10 @@ TEST(CalculatedMeasureNames, TheEditorQuotesNamesSoThePivotComputesWhatTheyMean)
             c.spCal->setText(Campos::ColVisible, i, "1");
             c.spCal->setText(Campos::ColAgregado, i, "Sum");
         }
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         QString built;
         {
-            bd::os::ScopedDialogHandler h([&](QDialog* d) {
+            bd::test::ScopedDialogHandler h([&](QDialog* d) {
                 auto* f = qobject_cast<frmFormula*>(d);
                 if (!f) return int(QDialog::Rejected);
                 Editor e{*f};
@@ -177,7 +178,7 @@ TEST_F(Calculated, AnotherMeasuresIdAsksBeforeReplacingIt) {
     EXPECT_EQ(measureGrid().cellTag(Campos::TagFormula, 2), "Amount * 4");
 
     // The measure grid's double click edits it in place.
-    bd::os::ScopedDialogHandler h([](QDialog* d) {
+    bd::test::ScopedDialogHandler h([](QDialog* d) {
         auto* f = qobject_cast<frmFormula*>(d);
         f->txtFormula->setText("Amount * 5");
         f->cmdAceptar->click();
@@ -211,7 +212,7 @@ TEST_F(Calculated, AnIdOfAQueryFieldIsRefused) {
 // OK on a formula that does not read tells why and keeps the editor open; one that reads closes it.
 // Names are not checked here: the pivot tells which it cannot find.
 TEST(FormulaEditor, OkTellsAFormulaThatDoesNotRead) {
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     struct Case {
         const char* formula;
         const char* message; // "" when OK closes the editor
@@ -239,13 +240,12 @@ TEST(FormulaEditor, OkTellsAFormulaThatDoesNotRead) {
         }
     }
     // Where the locale writes decimals with a comma, so does the formula.
-    bd::os::setDecimalSeparatorOverride(QStringLiteral(","));
+    bd::test::ScopedDecimalSeparator separator(QStringLiteral(","));
     frmFormula f;
     f.txtFormula->setText("AMOUNT * 0,5");
     f.cmdAceptar->click();
     EXPECT_TRUE(f.Cambio);
     EXPECT_TRUE(f.lblQuoting->text().contains("0,5")) << f.lblQuoting->text().toStdString();
-    bd::os::setDecimalSeparatorOverride(std::nullopt);
 }
 
 // A cycle and a formula over a hidden measure: the load says which measures cannot be computed and
@@ -274,7 +274,7 @@ TEST(CalculatedMeasureProblems, TheLoadNamesMeasuresItCannotCompute) {
         c.spCal->setCellTag(Campos::TagFormula, i + 1, rows[i].formula);
     }
     c.Recarga = true;
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     c.CargarDefinicionEnCubo();
     QCoreApplication::processEvents(); // a report waiting for the event loop would come now
     ASSERT_EQ(p->prompts.size(), 1) << p->texts().join("; ").toStdString();

@@ -1,5 +1,6 @@
 // The viewer's chart band as the designer rebuilds it from the measure grid.
 #include "common/TestSupport.h"
+#include "common/general/GeneralState.h"
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
 #include "general/General.h"
@@ -72,6 +73,7 @@ QStringList bandTools(const Cubo& v) {
 } // namespace
 
 TEST(ChartBand, OneToolPerChartedMeasureThenTheTypeBox) {
+    bd::test::ScopedGeneralGlobals general;
     ViewerAndDesigner p;
     fill(*p.c->spCal, {
                           {1, "Amount", "1", "Sales amount", "", false},
@@ -108,6 +110,7 @@ TEST(ChartBand, OneToolPerChartedMeasureThenTheTypeBox) {
 }
 
 TEST(ChartBand, WithoutMeasuresOnlyTheTypeBoxAndTheChartHidden) {
+    bd::test::ScopedGeneralGlobals general;
     ViewerAndDesigner p;
     p.v->show();
     p.v->AcomodarPantalla();

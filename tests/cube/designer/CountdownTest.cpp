@@ -1,4 +1,5 @@
 // The auto-close countdown on its own.
+#include "common/Seams.h"
 #include "cube/designer/frmClose.h"
 #include "platform/os/Clock.h"
 
@@ -10,7 +11,7 @@ using namespace bd;
 
 // A countdown whose cube is gone ends nothing: it only closes itself.
 TEST(Countdown, WithoutACubeRunningOutOnlyClosesItself) {
-    os::ManualClock clock;
+    bd::test::ManualClock clock;
     QPointer<frmClose> f = new frmClose;
     f->show();
     EXPECT_EQ(f->lblAutoclose->text(), "Auto closing in 20 seconds. ");

@@ -1,5 +1,6 @@
 // The cube refresh with scripted answers: what the user is told and asked, in which order, and what the
 // viewer and the designer show afterwards.
+#include "common/Seams.h"
 #include "cube/designer/RefreshTestCube.h"
 #include "platform/os/Clock.h"
 #include "platform/osui/Prompter.h"
@@ -29,7 +30,7 @@ struct SalesCubeWithStatus : TestCube {
     }
     // The definition loaded and a first result shown, without user filters.
     void load() {
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         viewer->DC->dataFields(); // nothing loaded yet
         c->Recarga = true;
         c->CargarDefinicionEnCubo();
@@ -53,7 +54,7 @@ struct SalesCubeWithStatus : TestCube {
     }
 };
 
-QStringList titles(const bd::os::ScriptedPrompter& p) {
+QStringList titles(const bd::test::ScriptedPrompter& p) {
     QStringList t;
     for (const auto& x : p.prompts)
         t << x.title;
@@ -66,7 +67,7 @@ TEST(Refrescar, AWorkingRefreshShowsTheFilteredResult) {
     t.load();
     t.filter("REGION", "ISTEXT", "N");
     t.db({"insert into v values ('N', 5)"});
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     bool fromFilters = false;
     t.c->Refrescar(&fromFilters);
     EXPECT_TRUE(p->prompts.isEmpty()) << p->texts().join("; ").toStdString();
@@ -116,7 +117,7 @@ TEST(Refrescar, AFilterThatBreaksTheQueryBringsTheUnfilteredResultBackThenAsks) 
         t.filter("REGION", "ISTEXT", "N");
         t.filter("NOPE", "ISNUMERIC", "5"); // no such column
         const QString flat = "select * from v";
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         for (Answer a : k.answers)
             p->answer(a);
         bool restored = false;
@@ -175,7 +176,7 @@ TEST(Refrescar, AFailureWithNoEarlierResultIsAFailedRefreshWithTheFilteredSql) {
     SalesCubeWithStatus t;
     t.filter("NOPE", "ISNUMERIC", "5");
     t.viewer->show();
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     t.c->Refrescar(); // a first refresh: nothing shown yet, the caller passes False
     ASSERT_EQ(p->prompts.size(), 1);
     EXPECT_EQ(p->prompts[0].title, "Failed to refresh data");
@@ -198,7 +199,7 @@ TEST(Refrescar, NoFieldsNeverReachTheQuery) {
     SalesCubeWithStatus t;
     t.c->spCam->setText(1, 1, "");
     t.c->SSTab1->setCurrentIndex(2);
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     t.c->Refrescar();
     ASSERT_EQ(p->prompts.size(), 1);
     EXPECT_EQ(p->prompts[0].text, "No fields were found, write a SQL statement");
@@ -215,7 +216,7 @@ TEST(Refrescar, ARefusedConnectionSendsTheUserToTheConnection) {
         SalesCubeWithStatus t;
         t.connection("Provider=Nothing;Data Source=x");
         t.cube->NoMostrarErrConeccion = quiet;
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         t.c->Refrescar();
         EXPECT_EQ(titles(p.get()),
                   quiet ? QStringList() : QStringList({"You are not connected to the database"}));
@@ -233,7 +234,7 @@ TEST(Refrescar, AnEmptyResultHidesThePivotAfterTheCaptionCameBack) {
     t.load();
     t.sql("select * from v where AMT > 1000");
     t.viewer->TT1.CreateToolTip(t.viewer);
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     QString captionWhenAsked;
     p->onAsk = [&](const bd::os::Prompt&) { captionWhenAsked = t.status->text(); };
     t.c->Refrescar();
@@ -251,7 +252,7 @@ TEST(Refrescar, NoSecondRefreshWhileOneAsksAndNoHarmWhenTheWindowsCloseUnderIt) 
         SalesCubeWithStatus t;
         t.load();
         t.filter("NOPE", "ISNUMERIC", "5");
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         for (int i = 0; i < 3; ++i)
             p->answer(Answer::No);
         p->onAsk = [&](const bd::os::Prompt&) {
@@ -265,7 +266,7 @@ TEST(Refrescar, NoSecondRefreshWhileOneAsksAndNoHarmWhenTheWindowsCloseUnderIt) 
         SalesCubeWithStatus t;
         t.load();
         t.filter("NOPE", "ISNUMERIC", "5");
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         for (int i = 0; i < 3; ++i)
             p->answer(Answer::No);
         p->onAsk = [&](const bd::os::Prompt&) {
@@ -288,7 +289,7 @@ TEST(Refrescar, AFieldThatCannotBeComputedLeavesTheOthersShowingAndSaysWhich) {
     t.c->spCal->setText(3, 3, "Sum");
     t.c->spCal->setCellTag(Campos::TagFormula, 3, "AMT +");
     {
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         t.c->Recarga = true;
         t.c->CargarDefinicionEnCubo();
         ASSERT_EQ(titles(p.get()), QStringList({"Fields"}));
@@ -296,7 +297,7 @@ TEST(Refrescar, AFieldThatCannotBeComputedLeavesTheOthersShowingAndSaysWhich) {
         EXPECT_TRUE(p->prompts[0].text.contains("Calc1")) << p->prompts[0].text.toStdString();
         EXPECT_TRUE(t.viewer->DC->isVisibleTo(t.viewer));
     }
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     t.c->Refrescar();
     ASSERT_EQ(titles(p.get()), QStringList({"Fields"})); // once, and no "Failed to refresh data"
     EXPECT_TRUE(t.cube->Conectado);
@@ -311,18 +312,18 @@ TEST(Refrescar, RefusedFilterValuesAreToldOnceAndOnStandardErrorWhenUnattended) 
     t.filter("AMT", "ISNUMERIC", "ten");
     t.filter("AMT", "ISNUMERIC", "5 OR 1=1");
     {
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         t.c->Refrescar();
         ASSERT_EQ(titles(p.get()), QStringList({"Filter"}));
         EXPECT_EQ(p->prompts[0].text.count("is not a number"), 2);
     }
     // A timer refresh in an unattended run opens no box: the reason goes to standard error.
-    bd::os::setUnattended(true);
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedUnattended mode({true, 10});
+    bd::test::ScopedPrompter p;
     testing::internal::CaptureStderr();
     t.c->Refrescar();
     const std::string err = testing::internal::GetCapturedStderr();
-    bd::os::setUnattended(false);
+    mode.restore();
     EXPECT_TRUE(p->prompts.isEmpty()) << p->texts().join("; ").toStdString();
     EXPECT_NE(err.find("The value \"ten\" of the filter on AMT is not a number"), std::string::npos) << err;
     EXPECT_TRUE(t.viewer->DC->isVisibleTo(t.viewer)); // the query ran without the refused filters

@@ -1,5 +1,6 @@
 // The connection tab: Connect through the data-link dialog, the table list, Test, the Next checks,
 // the last connection and unlocking.
+#include "common/Seams.h"
 #include "cube/designer/DesignerTestSupport.h"
 #include "general/General.h"
 #include "platform/osui/Prompter.h"
@@ -92,7 +93,7 @@ TEST(DesignerConnection, TableChoiceGivesTheSqlForEachEngine) {
 TEST(DesignerConnection, TestAsksForParametersWhenThereAreNone) {
     TestCube t(kSalesTable);
     t.connection("");
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     p->answer(Answer::No);
     t.c->comProbarCnn->click();
     ASSERT_EQ(p->prompts.size(), 1);
@@ -113,7 +114,7 @@ TEST(DesignerConnection, TestAsksForParametersWhenThereAreNone) {
 TEST(DesignerConnection, ATestThatFailsShowsOnlyTheConnectionMessage) {
     TestCube t(kSalesTable);
     t.connection("Provider=SQLite;Data Source=" + t.home.path("missing.db"));
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     t.c->comProbarCnn_Click();
     ASSERT_EQ(p->prompts.size(), 1);
     EXPECT_EQ(p->prompts[0].title, "You are not connected to the database");
@@ -164,7 +165,7 @@ TEST(DesignerConnection, NextChecksInOrderAndRemembersOnlyWhatPassed) {
         t.c->cmbEngine->setCurrentText(k.engine);
         t.sql(k.sql);
         if (k.withFields) t.c->spCam->setText(1, 1, "REGION");
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         t.c->cmdSiguiente->click();
         QStringList texts;
         for (const auto& pr : p->prompts) {
@@ -209,7 +210,7 @@ TEST(DesignerConnection, AnEmptyEngineIsSetFromTheKindChosenInTheDialog) {
             d.txtPort->setValue(1); // nothing listens there: the table list stays empty at once
             d.cmbDsn->setEditText("bd-no-such-source");
         }};
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         t.c->cmdGenerarCnn_Click();
         EXPECT_EQ(t.c->cmbEngine->currentText(), k.engineAfter);
         EXPECT_EQ(t.cube->DBEngine, k.engineBefore[0] ? QString() : QString(k.engineAfter));
@@ -218,7 +219,7 @@ TEST(DesignerConnection, AnEmptyEngineIsSetFromTheKindChosenInTheDialog) {
     TestCube t(kSalesTable);
     t.connection("");
     DataLink dl{sqliteFile(t.dbFile)};
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     t.c->cmdGenerarCnn_Click();
     t.c->cmdSiguiente->click();
     EXPECT_FALSE(p->texts().contains("Select your DB Engine.")) << p->texts().join("; ").toStdString();
@@ -261,7 +262,7 @@ TEST(DesignerConnection, EitherUnlockButtonUnlocksBothWithThePasswordInAnyCase) 
         for (QWidget* w : controls)
             w->setEnabled(false);
         Password pw{k.typed};
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         c.findChild<QPushButton*>(k.button)->click();
         EXPECT_EQ(pw.asked, 1);
         EXPECT_TRUE(p->prompts.isEmpty());

@@ -1,5 +1,6 @@
 // Calculated measures, chart settings, the field dialog's chart button, the cube password and its
 // protection switches, the definition text boxes and the row movers.
+#include "common/Seams.h"
 #include "cube/designer/GridEditingSupport.h"
 #include "cube/designer/frmChartProperties.h"
 #include "cube/designer/frmFieldProperties.h"
@@ -38,7 +39,7 @@ TEST_F(Dialogs, CalculatedMeasureOverwritesInPlaceKeepingItsAlertBoundsAndRecipi
     General::sSepDecimal = ".";
     measure("Amount");
     int times = 0;
-    bd::os::ScopedDialogHandler h([&](QDialog* d) {
+    bd::test::ScopedDialogHandler h([&](QDialog* d) {
         ++times;
         qobject_cast<frmFormula*>(d)->cmdAceptar->click();
         return d->result();
@@ -65,7 +66,7 @@ TEST_F(Dialogs, CalculatedMeasureRefusals) {
     // An ordinary measure's name: the message, then the editor again (closed the second time).
     int times = 0;
     {
-        bd::os::ScopedDialogHandler h([&](QDialog* d) {
+        bd::test::ScopedDialogHandler h([&](QDialog* d) {
             if (++times == 1) qobject_cast<frmFormula*>(d)->cmdAceptar->click();
             return d->result();
         });
@@ -87,7 +88,7 @@ TEST_F(Dialogs, CalculatedMeasureRefusals) {
     // A full grid: a message and nothing written.
     measureGrid().setMaxRows(1);
     {
-        bd::os::ScopedDialogHandler h([&](QDialog* d) {
+        bd::test::ScopedDialogHandler h([&](QDialog* d) {
             qobject_cast<frmFormula*>(d)->cmdAceptar->click();
             return d->result();
         });
@@ -110,7 +111,7 @@ TEST_F(Dialogs, ChartPropertiesStoreCountsTypeAndTotals) {
                  {"Pie 9D", "1.5", "", ""},         // a name not in the list
                  {"Column 2D", " 7 ", "Column 2D", "7"}};
     for (const Case& k : cases) {
-        bd::os::ScopedDialogHandler h([&](QDialog* d) {
+        bd::test::ScopedDialogHandler h([&](QDialog* d) {
             auto* f = qobject_cast<frmChartProperties*>(d);
             if (!k.type.isEmpty()) f->cmbTypeGraph->setEditText(k.type);
             f->txtResultLimit->setText(k.limit);
@@ -133,7 +134,7 @@ TEST_F(Dialogs, FieldDialogsChartButtonOpensTheChartDialogAfterwards) {
     const int r = measure("Amount");
     measureGrid().setActiveCell(1, r);
     QStringList seenOnes;
-    bd::os::ScopedDialogHandler h([&](QDialog* d) {
+    bd::test::ScopedDialogHandler h([&](QDialog* d) {
         seenOnes << d->objectName();
         if (auto* f = qobject_cast<frmFieldProperties*>(d)) {
             f->txtCaption->setText("changed");
@@ -152,7 +153,7 @@ TEST_F(Dialogs, PasswordAndProtection) {
     QString typed = "sECRET";
     bool accept = true;
     QStringList seenOnes;
-    bd::os::ScopedDialogHandler h([&](QDialog* d) {
+    bd::test::ScopedDialogHandler h([&](QDialog* d) {
         seenOnes << d->objectName();
         if (auto* p = d->findChild<QLineEdit*>("txtPass"); p && d->objectName() == "frmPassword") {
             EXPECT_EQ(p->echoMode(), QLineEdit::Password);
@@ -278,7 +279,7 @@ TEST_F(Dialogs, FormatBoxesTakeNoLongerFormatThanAFormatMayBe) {
     field("Amount", "ISNUMERIC", "0");
     const int r = measure("Amount");
     const QString pasted = "0." + QString(200000, '0');
-    bd::os::ScopedDialogHandler h([&](QDialog* d) {
+    bd::test::ScopedDialogHandler h([&](QDialog* d) {
         if (auto* f = qobject_cast<frmFieldProperties*>(d)) {
             f->txtFormat->setFocus();
             QApplication::clipboard()->setText(pasted);

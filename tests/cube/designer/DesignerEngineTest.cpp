@@ -1,4 +1,5 @@
 // The engine's date syntax and the checks of the date and hour formats.
+#include "common/Seams.h"
 #include "cube/designer/RefreshTestCube.h"
 #include "platform/osui/Prompter.h"
 
@@ -94,7 +95,7 @@ TEST(DesignerEngine, DateFormatCheckedWhenLeft) {
         SCOPED_TRACE(k.written.toStdString());
         Campos c;
         c.txtDBDateFormat->setText(k.written);
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         c.txtDBDateFormat_LostFocus();
         EXPECT_EQ(c.txtDBDateFormat->text(), k.left);
         EXPECT_EQ(p->texts(), k.messages);
@@ -120,7 +121,7 @@ TEST(DesignerEngine, HourFormatCheckedWhenLeft) {
         SCOPED_TRACE(k.written.toStdString());
         Campos c;
         c.txtDBHourFormat->setText(k.written);
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         c.txtDBHourFormat_LostFocus();
         EXPECT_EQ(c.txtDBHourFormat->text(), k.left);
         EXPECT_EQ(p->texts(), k.messages);

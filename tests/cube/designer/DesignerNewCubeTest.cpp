@@ -1,4 +1,6 @@
 // A new cube made through the designer alone: the data-link dialog, Test, Next, discovery, OK.
+#include "common/Seams.h"
+#include "common/general/GeneralState.h"
 #include "cube/designer/DesignerTestSupport.h"
 #include "general/General.h"
 #include "platform/db/DbTestData.h"
@@ -23,8 +25,8 @@ struct Source {
 
 void newCube(const Source& f) {
     bd::test::TempHome home(false);
-    bd::os::ManualClock clock;
-    bd::os::ScopedPrompter p;
+    bd::test::ManualClock clock;
+    bd::test::ScopedPrompter p;
     QPointer<InsCube> cube = new InsCube;
     cube->CubeId = "Nuevo";
     cube->ShowCube(false, false, {}, {}, {});
@@ -98,6 +100,7 @@ std::optional<bd::dbtest::Server> testServer(const char* prefix) {
 } // namespace
 
 TEST(DesignerNewCube, FromASqliteFile) {
+    bd::test::ScopedGeneralGlobals general;
     bd::test::TempHome data(false);
     const QString dbFile = data.path("ventas.db");
     refreshtest::runSql(dbFile, {"create table Ventas (REGION varchar(10), AMT real)",
@@ -106,6 +109,7 @@ TEST(DesignerNewCube, FromASqliteFile) {
 }
 
 TEST(DesignerNewCube, FromMariaDbThroughTheDataLinkDialog) {
+    bd::test::ScopedGeneralGlobals general;
     const auto s = testServer("MYSQL");
     if (!s) GTEST_SKIP() << "no MYSQL test server";
     ASSERT_EQ(bd::dbtest::createServerTable("QMYSQL", *s, "DesignerCube"), "");
@@ -114,6 +118,7 @@ TEST(DesignerNewCube, FromMariaDbThroughTheDataLinkDialog) {
 }
 
 TEST(DesignerNewCube, FromPostgreSqlKeepingTheMixedCaseName) {
+    bd::test::ScopedGeneralGlobals general;
     const auto s = testServer("PGSQL");
     if (!s) GTEST_SKIP() << "no PGSQL test server";
     ASSERT_EQ(bd::dbtest::createServerTable("QPSQL", *s, "DesignerCube"), "");
@@ -124,11 +129,12 @@ TEST(DesignerNewCube, FromPostgreSqlKeepingTheMixedCaseName) {
 // The pane of an offered filter stands at the first OK of a new cube, whatever size the viewer
 // takes: the saved size of the last viewer brings no resize after the viewer is shown.
 TEST(DesignerNewCube, AnOfferedFilterShowsItsPaneAtTheFirstOk) {
+    bd::test::ScopedGeneralGlobals general;
     for (const bool savedSize : {false, true}) {
         SCOPED_TRACE(savedSize ? "size of the last viewer" : "first viewer");
         bd::test::TempHome home(false);
-        bd::os::ManualClock clock;
-        bd::os::ScopedPrompter p;
+        bd::test::ManualClock clock;
+        bd::test::ScopedPrompter p;
         const QString dbFile = home.path("ventas.db");
         refreshtest::runSql(dbFile, {"create table Ventas (REGION varchar(10), AMT real)",
                                      "insert into Ventas values ('N', 1), ('S', 2)"});

@@ -1,5 +1,6 @@
 #pragma once
 // Scripted answers for the designer's modal dialogs: the data-link dialog and the password dialog.
+#include "common/Seams.h"
 #include "cube/designer/RefreshTestCube.h"
 #include "platform/datalink/DataLinkDialog.h"
 #include "platform/osui/DialogRunner.h"
@@ -16,7 +17,7 @@ namespace designertest {
 struct DataLink {
     std::function<void(bd::db::DataLinkDialog&)> fill;
     int shown = 0;
-    bd::os::ScopedDialogHandler handler{[this](QDialog* d) {
+    bd::test::ScopedDialogHandler handler{[this](QDialog* d) {
         auto* dl = qobject_cast<bd::db::DataLinkDialog*>(d);
         if (!dl) return int(QDialog::Rejected);
         ++shown;
@@ -41,7 +42,7 @@ inline std::function<void(bd::db::DataLinkDialog&)> sqliteFile(const QString& fi
 struct Password {
     QString typed;
     int asked = 0;
-    bd::os::ScopedDialogHandler handler{[this](QDialog* d) {
+    bd::test::ScopedDialogHandler handler{[this](QDialog* d) {
         ++asked;
         d->findChild<QLineEdit*>("txtPass")->setText(typed);
         d->findChild<QPushButton*>("cmdAceptar")->click();

@@ -1,5 +1,6 @@
 // The designer window: tabs, toolbar, activation, closing, the hint balloon, grid locks and the
 // scheduler hand-off.
+#include "common/Seams.h"
 #include "cube/designer/DesignerTestSupport.h"
 #include "cube/designer/frmPassword.h"
 #include "general/General.h"
@@ -68,7 +69,7 @@ TEST(DesignerTabs, GoTabRunsDiscoveryOnlyWhenTheDefinitionChanged) {
         t.c->SSTab1->setCurrentIndex(2);
         t.c->Cambio = k.change;
         t.viewer->lastChart = "AMT";
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         t.c->GoTab(k.tab);
         EXPECT_EQ(t.c->SSTab1->currentIndex(), k.lastTab);
         EXPECT_EQ(t.c->spCam->text(1, 1) == "REGION", k.discovers);
@@ -81,7 +82,7 @@ TEST(DesignerTabs, GoTabRunsDiscoveryOnlyWhenTheDefinitionChanged) {
 }
 
 TEST(DesignerToolbar, DispatchByKeyWithAmpersandsRemovedAndUnknownIgnored) {
-    bd::os::ManualClock clock;
+    bd::test::ManualClock clock;
     TestCube t(kSalesTable);
     Campos& c = *t.c;
     auto* band = c.AB->band("Designer");
@@ -102,7 +103,7 @@ TEST(DesignerToolbar, DispatchByKeyWithAmpersandsRemovedAndUnknownIgnored) {
     // Tool 76 is the Next button.
     t.sql("select * from Ventas");
     c.cmbEngine->setCurrentText("OTHER");
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     c.AB->clickTool(c.AB->tool(Campos::ToolCube));
     EXPECT_EQ(c.SSTab1->currentIndex(), 1);
     EXPECT_EQ(c.spCam->text(1, 1), "REGION");
@@ -177,7 +178,7 @@ TEST(DesignerLifecycle, TheHintShowsOnTheFirstThreeActivationsOnTheFieldsTab) {
 }
 
 TEST(DesignerLifecycle, TheConnectionDialogOpensOnceAfterTheActivation) {
-    bd::os::ManualClock clock;
+    bd::test::ManualClock clock;
     TestCube t(kSalesTable);
     t.connection("");
     Campos& c = *t.c;
@@ -218,7 +219,7 @@ TEST(DesignerLifecycle, AProtectedConfigurationAsksForThePasswordAtActivation) {
     c.show();
     {
         Password pw{"mala"};
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         c.Form_Activate();
         EXPECT_EQ(pw.asked, 1);
         EXPECT_FALSE(c.isVisible());
@@ -226,7 +227,7 @@ TEST(DesignerLifecycle, AProtectedConfigurationAsksForThePasswordAtActivation) {
         EXPECT_TRUE(c.vProtected);
     }
     Password pw{"clave"};
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     c.Form_Activate();
     EXPECT_TRUE(c.isVisible());
     EXPECT_FALSE(c.vProtected);
@@ -309,7 +310,7 @@ TEST(DesignerLifecycle, BlockearCamposLocksAndColoursTheFirstColumns) {
 TEST(DesignerScheduler, AnUnsavedCubeIsSavedFirstAskingAgainUntilSavedOrRefused) {
     TestCube t;
     int shown = 0;
-    bd::os::ScopedDialogHandler scheduler([&](QDialog* d) {
+    bd::test::ScopedDialogHandler scheduler([&](QDialog* d) {
         auto* s = qobject_cast<frmScheduler*>(d);
         EXPECT_NE(s, nullptr);
         if (s) {
@@ -322,11 +323,11 @@ TEST(DesignerScheduler, AnUnsavedCubeIsSavedFirstAskingAgainUntilSavedOrRefused)
     });
     // The first save dialog is cancelled, the second gives the cube its file.
     const QString target = t.home.path("x.cub");
-    bd::os::ScriptedFileDialogs dialogs;
+    bd::test::ScriptedFileDialogs dialogs;
     dialogs.answers = {std::nullopt, target};
-    bd::os::setFileDialogs(&dialogs);
+    bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam(&dialogs);
     {
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         p->answer(Answer::Ok);
         p->answer(Answer::No);
         t.c->cmdOpenScheduler->click();
@@ -338,7 +339,7 @@ TEST(DesignerScheduler, AnUnsavedCubeIsSavedFirstAskingAgainUntilSavedOrRefused)
         EXPECT_TRUE(dialogs.requests.isEmpty());
         EXPECT_TRUE(t.viewer->Salvar);
     }
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     for (Answer a : {Answer::Ok, Answer::Yes, Answer::Ok, Answer::Yes})
         p->answer(a);
     t.c->OpenScheduler();
@@ -350,7 +351,6 @@ TEST(DesignerScheduler, AnUnsavedCubeIsSavedFirstAskingAgainUntilSavedOrRefused)
     t.c->OpenScheduler(); // saved now: straight to the dialog
     EXPECT_EQ(p->prompts.size(), 4);
     EXPECT_EQ(shown, 2);
-    bd::os::setFileDialogs(nullptr);
 }
 
 namespace {
@@ -369,7 +369,7 @@ TEST(DesignerTabs, HeaderClicksRunTheToolsCommands) {
     c.show();
     QApplication::processEvents();
     QTest::keyClicks(c.txtQuery, "select * from Ventas");
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     clickTab(c, 1);
     EXPECT_EQ(c.SSTab1->currentIndex(), 1);
     EXPECT_EQ(c.spCam->text(1, 1), "REGION") << "the typed SQL was read";
@@ -425,7 +425,7 @@ TEST(DesignerToolbar, F5RefreshesThroughTheToolbar) {
     c.show();
     c.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     QTest::keyClick(&c, Qt::Key_F5);
     // The refresh ran: with no field discovered yet it asks for a statement.
     EXPECT_EQ(p->texts(), QStringList{"No fields were found, write a SQL statement"});

@@ -1,5 +1,6 @@
 // Field discovery: the query's columns into spCam, vanished fields out of every grid, and the cells a
 // loaded cube needs restored.
+#include "common/Seams.h"
 #include "cube/designer/RefreshTestCube.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
@@ -41,7 +42,7 @@ QStringList names(Grid& g, int col = 1, bool firstTag = false) {
 TEST(Iniciar, NewFieldsGetTheirClassAndCellsAndABinaryFieldIsRefused) {
     TestCube t(kSalesTable);
     t.sql("select * from t");
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     t.c->Iniciar();
 
     ASSERT_EQ(p->prompts.size(), 1);
@@ -85,7 +86,7 @@ TEST(Iniciar, AFieldAlreadyThereInAnotherCaseKeepsItsRow) {
     g.setText(2, 1, "0");
     g.setCellTag(1, 1, "Caption of a");
     g.setCellTag(3, 1, "ISNUMERIC");
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     t.c->Iniciar();
     EXPECT_EQ(names(g), QStringList({"a", "C"}));
     EXPECT_EQ(g.text(2, 1), "0"); // the user's choices stay
@@ -120,7 +121,7 @@ TEST(Iniciar, ARenamedFieldLeavesAllFourGridsWithItsSubRows) {
     usr.setCellType(7, 3, TypePlain); // an Or row of the same field
 
     t.sql("select A, NEW, B from t");
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     c.Iniciar();
     EXPECT_EQ(names(*c.spCam), QStringList({"A", "B", "NEW"}));
     EXPECT_EQ(names(measureGrid), QStringList({"B"}));
@@ -141,7 +142,7 @@ TEST(Iniciar, TwelveVanishedFieldsAllGo) {
     }
     c.spCam->setText(1, 13, "KEEP");
     t.sql("select KEEP from t");
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     c.Iniciar();
     EXPECT_EQ(names(*c.spCam), QStringList({"KEEP"}));
     EXPECT_TRUE(names(*c.spCal).isEmpty());
@@ -169,7 +170,7 @@ TEST(Iniciar, FailuresReportAndLeaveTheGridsDrawing) {
         if (k.connection != ok) t.connection(k.connection);
         t.sql(k.sql);
         t.c->spCam->setText(1, 1, "A");
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         t.c->Iniciar();
         if (k.title.isEmpty()) {
             EXPECT_TRUE(p->prompts.isEmpty());
@@ -191,7 +192,7 @@ TEST(Iniciar, FailuresReportAndLeaveTheGridsDrawing) {
 TEST(Iniciar, AQueryWithNoFieldsSaysSo) {
     TestCube t({"create table t (A integer)"});
     t.sql("pragma case_sensitive_like"); // runs, but returns no columns
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     t.c->Iniciar();
     ASSERT_EQ(p->prompts.size(), 1);
     EXPECT_EQ(p->prompts[0].text,
@@ -203,7 +204,7 @@ TEST(Iniciar, AQueryWithNoFieldsSaysSo) {
 TEST(Iniciar, WindowsClosingUnderAQuestionEndDiscovery) {
     TestCube t(kSalesTable);
     t.sql("select * from t");
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     p->onAsk = [&](const bd::os::Prompt&) { delete t.viewer.data(); };
     t.c->Iniciar();
     EXPECT_TRUE(t.c.isNull());
@@ -270,7 +271,7 @@ TEST(Iniciar, NoFreeRowLeftAddsOneAtTheEnd) {
     g.setText(1, 1, "A");
     for (int r = 2; r <= 300; ++r)
         g.setText(1, r, QString("F%1").arg(r));
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     t.c->Iniciar();
     EXPECT_EQ(g.maxRows(), 301);
     EXPECT_EQ(g.text(1, 301), "NEWONE");
@@ -325,7 +326,7 @@ TEST(Iniciar, ServerStringTypesAreTextAndLongTextIsMemo) {
                          .arg(s->port)
                          .arg(s->db, s->user, s->password));
         t.sql("select * from " + table);
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         t.c->Iniciar();
         QStringList classes;
         for (const FieldRow& r : rows(*t.c->spCam))
@@ -341,7 +342,7 @@ TEST(Iniciar, AnExpressionWhoseFirstValueIsNullKeepsItsClass) {
     TestCube t({"create table t (X integer, Y real, S text)",
                 "insert into t values (NULL, NULL, NULL), (NULL, 1.5, 'a'), (3, 2.5, NULL)"});
     t.sql("select X * 2 as X2, Y / 2 as Y2, S || '' as S2, NULL as N from t");
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     t.c->Iniciar();
     QStringList classes;
     for (const FieldRow& r : rows(*t.c->spCam))

@@ -1,5 +1,6 @@
 // The field grid: its add buttons in both modes, the dimension box, the field dialog, full grids, and
 // the add buttons as a person reaches them on the screen (mouse, Space, Enter) at any window width.
+#include "common/Seams.h"
 #include "cube/designer/GridEditingSupport.h"
 #include "cube/designer/frmFieldProperties.h"
 #include "platform/osui/DialogRunner.h"
@@ -38,7 +39,7 @@ TEST_F(FieldGridTest, TheAddButtonByModeTypeClassAndDuplicate) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         refreshtest::TestCube u;
-        bd::os::ScopedPrompter pr;
+        bd::test::ScopedPrompter pr;
         Campos& d = *u.c;
         d.spCam->setText(1, 1, "F");
         d.spCam->setText(2, 1, "1");
@@ -168,7 +169,7 @@ struct FieldDialogAnswer {
     bool formatVisible = false, formatEnabled = false, chartButton = false;
     int shown = 0;
     std::function<void(frmFieldProperties&)> fill;
-    bd::os::ScopedDialogHandler handler{[this](QDialog* d) {
+    bd::test::ScopedDialogHandler handler{[this](QDialog* d) {
         auto* f = qobject_cast<frmFieldProperties*>(d);
         if (!f) return int(QDialog::Rejected);
         ++shown;

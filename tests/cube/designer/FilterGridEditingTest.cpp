@@ -1,6 +1,7 @@
 // The designer filter grid: what each value picker is given per type class and column, what comes
 // back into the row, Delete on a pair, the operator, removing a row, and the flags that make the
 // viewer's user-filter grid follow.
+#include "common/Seams.h"
 #include "cube/designer/GridEditingSupport.h"
 #include "cube/designer/frmFieldProperties.h"
 #include "cube/viewer/frmSelectDate.h"
@@ -40,7 +41,7 @@ struct Picker {
     QString from, to; // typed by the "user" (numbers and texts)
     QDateTime dateFrom, dateTo;
     std::function<void(frmSelectText&)> text;
-    bd::os::ScopedDialogHandler handler{[this](QDialog* d) {
+    bd::test::ScopedDialogHandler handler{[this](QDialog* d) {
         ++shown;
         if (auto* n = qobject_cast<frmSelectNum*>(d)) {
             seen.from = n->FText->text();
@@ -94,7 +95,7 @@ struct Picker {
 
 struct FilterGridTest : GridEditing {
     QString previousSeparator = General::sSepDecimal;
-    bd::os::ManualClock clock{QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0))};
+    bd::test::ManualClock clock{QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0))};
     void SetUp() override {
         General::sSepDecimal = ".";
         t.db(kCities);
@@ -401,7 +402,7 @@ TEST_F(FilterGridTest, ChangesAndTheFieldDialogFromAFilter) {
     field("City", "ISTEXT");
     fieldGrid().setCellTag(Campos::TagFormato, 1, "@");
     int shownOnes = 0;
-    bd::os::ScopedDialogHandler h([&](QDialog* d) {
+    bd::test::ScopedDialogHandler h([&](QDialog* d) {
         auto* f = qobject_cast<frmFieldProperties*>(d);
         if (!f) return int(QDialog::Rejected);
         ++shownOnes;

@@ -2,6 +2,7 @@
 // A designer linked to its viewer and cube object, with a scripted prompter, and the small steps the
 // grid-editing tests take: a field row, a measure row, a filter row, a button pressed and a check box
 // ticked as the user does them.
+#include "common/Seams.h"
 #include "cube/designer/RefreshTestCube.h"
 #include "platform/osui/Prompter.h"
 
@@ -13,7 +14,7 @@ using bd::grid::Grid;
 
 struct GridEditing : ::testing::Test {
     refreshtest::TestCube t;
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
 
     Campos& c() { return *t.c; }
     Grid& fieldGrid() { return *t.c->spCam; }

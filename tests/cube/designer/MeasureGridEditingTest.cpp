@@ -1,5 +1,6 @@
 // The measure grid: "+" (an alert sub-row) and "-" (remove, with its sub-rows), the alert colours
 // and recipients written back only when accepted, cell changes, and the field dialog from a measure.
+#include "common/Seams.h"
 #include "cube/designer/GridEditingSupport.h"
 #include "cube/designer/frmFieldProperties.h"
 #include "general/FrmColor.h"
@@ -130,7 +131,7 @@ TEST_F(MeasureGridTest, MinusOnlineAndOffline) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         refreshtest::TestCube u;
-        bd::os::ScopedPrompter pr;
+        bd::test::ScopedPrompter pr;
         pr->answer(k.answer);
         Grid& g = *u.c->spCal;
         for (const char* n : {"A", "B", "C"}) {
@@ -175,7 +176,7 @@ TEST_F(MeasureGridTest, TheAlertColoursOnlyFromAnAcceptedPick) {
         const uint32_t text0 = measureGrid().foreColor(Campos::ColLimiteSuperior, r);
         t.viewer->Salvar = false;
         QString chosenBack, chosenText;
-        bd::os::ScopedDialogHandler h([&](QDialog* d) {
+        bd::test::ScopedDialogHandler h([&](QDialog* d) {
             auto* f = qobject_cast<FrmColor*>(d);
             if (!f) return int(QDialog::Rejected);
             // Points on the palettes as the mouse picks them.
@@ -212,7 +213,7 @@ TEST_F(MeasureGridTest, RecipientsOnlyFromOk) {
         SCOPED_TRACE(accept);
         QString received;
         bool notClosed = false;
-        bd::os::ScopedDialogHandler h([&](QDialog* d) {
+        bd::test::ScopedDialogHandler h([&](QDialog* d) {
             auto* f = qobject_cast<frmMailSelect*>(d);
             if (!f) return int(QDialog::Rejected);
             received = f->txtMail->text();
@@ -271,7 +272,7 @@ TEST_F(MeasureGridTest, TheFieldDialogFromAMeasureSetsItsTagsAndDecimals) {
         d.spCal->setText(1, 1, "Amount");
         d.spCal->setText(2, 1, "1");
         bool button = false;
-        bd::os::ScopedDialogHandler h([&](QDialog* dlg) {
+        bd::test::ScopedDialogHandler h([&](QDialog* dlg) {
             auto* f = qobject_cast<frmFieldProperties*>(dlg);
             if (!f) return int(QDialog::Rejected);
             button = !f->cmdChartProperties->isHidden();
@@ -295,7 +296,7 @@ TEST_F(MeasureGridTest, ACalculatedMeasureNeverOpensTheFieldDialog) {
     const int r = measure("Ratio");
     measureGrid().setCellTag(Campos::TagFormula, r, "[Amount]/[Units]");
     QStringList shownOnes;
-    bd::os::ScopedDialogHandler h([&](QDialog* d) {
+    bd::test::ScopedDialogHandler h([&](QDialog* d) {
         shownOnes << d->objectName();
         return int(QDialog::Rejected);
     });

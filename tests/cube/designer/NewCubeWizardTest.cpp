@@ -1,7 +1,9 @@
 // The new-cube chooser: its picture buttons and hint, the file dialog, the information dialogs of the
 // server kinds, the arguments it gives NuevoCubo, unusable files, and new cubes made from a file.
 #include "app/FrmMain.h"
+#include "common/Seams.h"
 #include "common/TestSupport.h"
+#include "common/general/GeneralState.h"
 #include "cube/designer/Campos.h"
 #include "cube/designer/ConnectionInfoDialogs.h"
 #include "cube/designer/FrmNewCube.h"
@@ -33,27 +35,26 @@ struct RecordingLauncher : FrmMain::Launcher {
 // A start window with the language texts loaded, a scripted file dialog and scripted prompts. The
 // chooser is opened through the start window's "New Cube" and driven by `drive`.
 struct Wizard : ::testing::Test {
+    // The start-up globals the windows settle are the test's own.
+    bd::test::ScopedGeneralGlobals general;
     bd::test::TempHome home;
     RecordingLauncher launcher;
-    bd::os::ScriptedFileDialogs dialogs;
-    bd::os::ScopedPrompter p;
+    bd::test::ScriptedFileDialogs dialogs;
+    bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam{&dialogs};
+    bd::test::ScopedPrompter p;
     FrmMain main;
 
     void SetUp() override {
         General::CargarIdioma();
         General::sIdioma = "en";
-        bd::os::setFileDialogs(&dialogs);
         main.setLauncher(&launcher);
         main.show();
     }
-    void TearDown() override {
-        bd::os::setFileDialogs(nullptr);
-        main.setLauncher(nullptr);
-    }
+    void TearDown() override { main.setLauncher(nullptr); }
 
     // Runs "New Cube"; drive gets the chooser and every other modal dialog shown meanwhile.
     void newCube(const std::function<void(QDialog*)>& drive) {
-        bd::os::ScopedDialogHandler h([&](QDialog* d) {
+        bd::test::ScopedDialogHandler h([&](QDialog* d) {
             drive(d);
             return d->result();
         });
@@ -317,20 +318,20 @@ void endToEnd(const EndToEnd& e) {
     General::CargarIdioma();
     General::sIdioma = "en";
     bd::db::clearImportCache();
-    bd::os::ScriptedFileDialogs dialogs;
+    bd::test::ScriptedFileDialogs dialogs;
     dialogs.answers = {e.dbFile};
-    bd::os::setFileDialogs(&dialogs);
-    bd::os::ScopedPrompter p;
+    bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam(&dialogs);
+    bd::test::ScopedPrompter p;
     FrmMain main;
     main.show();
     {
-        bd::os::ScopedDialogHandler h([&](QDialog* d) {
+        bd::test::ScopedDialogHandler h([&](QDialog* d) {
             if (auto* ch = qobject_cast<FrmNewCube*>(d)) (ch->*e.button)->click();
             return d->result();
         });
         main.cmdNuevoCubo->click();
     }
-    bd::os::setFileDialogs(nullptr);
+    dialogsSeam.restore();
     QPointer<Cubo> viewer = newViewer();
     ASSERT_TRUE(viewer) << p->texts().join("|").toStdString();
     QPointer<Campos> c = viewer->Vcampos;
@@ -367,6 +368,7 @@ void endToEnd(const EndToEnd& e) {
 } // namespace
 
 TEST(NewCubeFromAFile, CsvChosenAsExcel) {
+    bd::test::ScopedGeneralGlobals general;
     bd::test::TempHome data(false);
     const QString csv = data.path("sales.csv");
     ASSERT_TRUE(bd::test::writeFile(csv, "Region,Amount\nNorth,10\nSouth,2.5\nNorth,4\n"));
@@ -375,6 +377,7 @@ TEST(NewCubeFromAFile, CsvChosenAsExcel) {
 }
 
 TEST(NewCubeFromAFile, AccessDatabase) {
+    bd::test::ScopedGeneralGlobals general;
     endToEnd({&FrmNewCube::cmdAccess, bd::test::sharedDir() + "/fixtures/desktop-db/users.mdb", "ACCESS",
               "TBL --> Users", "SELECT * FROM USERS", "UserValue", "UserName"});
 }

@@ -1,4 +1,5 @@
 // Loading the definition grids into the viewer's pivot: the exact fields it gets, and data-only reloads.
+#include "common/Seams.h"
 #include "cube/designer/RefreshTestCube.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/Prompter.h"
@@ -74,7 +75,7 @@ TEST(CargarDefinicionEnCubo, MixedGridsGiveTheseFieldsInGridOrder) {
     measureGrid.setLock(3, 7, true);
     c.Recarga = true;
 
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     c.CargarDefinicionEnCubo();
     EXPECT_TRUE(p->prompts.isEmpty()) << p->texts().join("; ").toStdString();
 
@@ -116,7 +117,7 @@ TEST(CargarDefinicionEnCubo, TheRowCountFieldOnlyWithoutAnyMeasureRow) {
         field(*t.c->spCam, 1, "REGION", "1", "ISTEXT");
         if (k.withMeasure) measure(*t.c->spCal, 1, "AMT", "0", "Sum");
         t.c->Recarga = true;
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         t.c->CargarDefinicionEnCubo();
         std::vector<QString> data;
         for (auto* f : t.viewer->DC->dataFields())
@@ -136,7 +137,7 @@ TEST(CargarDefinicionEnCubo, WithNothingChangedOnlyTheDataIsRefreshed) {
     t.c->Recarga = true;
     t.c->connectRefreshHandlers();
     t.c->connectRefreshHandlers(); // a second call connects nothing twice
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     QTest::mouseClick(t.c->cmdAceptar, Qt::LeftButton);
     bd::pivot::PivotTable& dc = *t.viewer->DC;
     ASSERT_EQ(dc.fields().count(), 2);
@@ -164,7 +165,7 @@ TEST(CargarDefinicionEnCubo, TheUserFiltersArePartOfTheQuery) {
     u.setCellType(Cubo::ColUsrDesde, 1, TypeButton);
     u.setTypeButtonText(Cubo::ColUsrDesde, 1, "S");
     t.c->Recarga = true;
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     t.c->CargarDefinicionEnCubo();
     EXPECT_EQ(t.viewer->DC->recordSource(), "select * from v\r\n WHERE \r\n\r\nREGION = 'S'");
     EXPECT_EQ(t.c->UltimaConsultaSQL, t.viewer->DC->recordSource());
@@ -176,7 +177,7 @@ TEST(CargarDefinicionEnCubo, AFailingQueryHidesThePivotAndSaysWhy) {
     t.sql("select * from nothing_here");
     field(*t.c->spCam, 1, "REGION", "1", "ISTEXT");
     t.c->Recarga = true;
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     t.c->CargarDefinicionEnCubo();
     ASSERT_EQ(p->prompts.size(), 1);
     EXPECT_EQ(p->prompts[0].title, "Error");
@@ -195,7 +196,7 @@ TEST(CargarDefinicionEnCubo, TheFirstMeasureBringsTheChartBackIntoTheWindow) {
     v.resize(1200, 800);
     field(*c.spCam, 1, "REGION", "1", "ISTEXT");
     c.Recarga = true;
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     c.CargarDefinicionEnCubo();
     ASSERT_TRUE(v.isVisible());
     ASSERT_TRUE(v.ToolChecked(Cubo::ToolNoChart)) << "no measure: charts off";
@@ -236,7 +237,7 @@ TEST(CargarDefinicionEnCubo, TheFilterPaneFollowsTheFiltersToolAtOnce) {
             c.spFil_Change(1, 1); // the filter definitions were touched
         }
         c.Recarga = true;
-        bd::os::ScopedPrompter p;
+        bd::test::ScopedPrompter p;
         c.CargarDefinicionEnCubo();
         ASSERT_TRUE(v.isVisible());
         EXPECT_EQ(v.ToolChecked(Cubo::ToolFilterPane), withFilter);
@@ -272,7 +273,7 @@ TEST(CargarDefinicionEnCubo, ARebuildKeepsWhatTheUserArranged) {
     measure(*c.spCal, 1, "AMT", "1", "Sum");
     measure(*c.spCal, 2, "QTY", "1", "Sum", {}, "Quantity", "0");
     c.Recarga = true;
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     c.CargarDefinicionEnCubo();
     bd::pivot::PivotTable& dc = *t.viewer->DC;
     // The user's work in the viewer: rows, columns, a page selection, the measures' order, a sort by
@@ -347,7 +348,7 @@ TEST(CargarDefinicionEnCubo, ChartsTheUserSwitchedOffStayOff) {
     field(*c.spCam, 1, "REGION", "1", "ISTEXT");
     measure(*c.spCal, 1, "AMT", "1", "Sum");
     c.Recarga = true;
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     c.CargarDefinicionEnCubo();
     ASSERT_TRUE(v.CHA->isVisible());
     v.RunCommand("NOGRPH");
@@ -372,7 +373,7 @@ TEST(CargarDefinicionEnCubo, AllMeasuresUntickedSaysSo) {
     measure(*c.spCal, 1, "AMT", "0", "Sum");
     measure(*c.spCal, 2, "QTY", "0", "Sum");
     c.Recarga = true;
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     c.CargarDefinicionEnCubo(); // the rebuild
     c.CargarDefinicionEnCubo(); // nothing changed: a refresh
     ASSERT_EQ(p->prompts.size(), 2) << p->texts().join("; ").toStdString();
@@ -394,8 +395,8 @@ TEST(CargarDefinicionEnCubo, ChartPropertiesOnACubeNeverLoadedSaysNothingFalse) 
     field(*c.spCam, 1, "REGION", "1", "ISTEXT");
     measure(*c.spCal, 1, "AMT", "1", "Sum");
     c.spCal->setActiveCell(1, 1);
-    bd::os::ScopedPrompter p;
-    bd::os::ScopedDialogHandler h([](QDialog* d) {
+    bd::test::ScopedPrompter p;
+    bd::test::ScopedDialogHandler h([](QDialog* d) {
         d->findChild<QPushButton*>("cmdAceptar")->click();
         return d->result();
     });

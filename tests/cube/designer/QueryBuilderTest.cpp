@@ -1,6 +1,8 @@
 // The designer's query builder tab and SQL preview over the example data: the join rewrite, opening
 // the builder, taking its SQL, its saved state in the cube, and running SQL into the preview grid.
 #include "platform/querybuilder/QueryBuilder.h"
+#include "common/Seams.h"
+#include "common/general/GeneralState.h"
 #include "cube/designer/DesignerTestSupport.h"
 #include "platform/osui/Desktop.h"
 #include "platform/osui/Prompter.h"
@@ -23,7 +25,7 @@ const QString kExample = QStringLiteral("Provider=SQLite;Data Source=APP_PATH/Ex
 // A viewer, its designer and its cube over a copy of the example data with a second table, Regions.
 struct ExampleCube {
     bd::test::TempHome home{true};
-    bd::os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     QPointer<Cubo> viewer = new Cubo;
     QPointer<Campos> c = new Campos;
     QPointer<InsCube> cube = new InsCube;
@@ -290,18 +292,19 @@ TEST(QueryBuilderTab, AnAccessStyleEngineGetsBracketsAndTheSqlStillRuns) {
 }
 
 TEST(QueryBuilderTab, TheStateTravelsInTheCubeFile) {
+    bd::test::ScopedGeneralGlobals general;
     QString state, path;
     {
         ExampleCube t;
-        bd::os::ScriptedFileDialogs dialogs;
-        bd::os::setFileDialogs(&dialogs);
+        bd::test::ScriptedFileDialogs dialogs;
+        bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam(&dialogs);
         t.designTwoTables();
         t.c->cmdQE->click();
         state = t.c->CeldaEstadoConsulta();
         path = t.home.path("joined.cub");
         dialogs.answers << path;
         const bool saved = t.viewer->Guardar(false, false);
-        bd::os::setFileDialogs(nullptr);
+        dialogsSeam.restore();
         ASSERT_TRUE(saved) << t.prompts->texts().join('/').toStdString();
 
         // Into a designer whose builder holds a design of its own.

@@ -1,6 +1,7 @@
 #pragma once
 // A viewer, its designer and its cube object over a small SQLite file, wired as the program wires them.
 #include "common/TestSupport.h"
+#include "common/general/GeneralState.h"
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
 #include "general/InsCube.h"
@@ -29,6 +30,8 @@ inline void runSql(const QString& file, const QStringList& statements) {
 }
 
 struct TestCube {
+    // The start-up globals the windows settle are the test's own.
+    bd::test::ScopedGeneralGlobals general;
     bd::test::TempHome home{false};
     QString dbFile = home.path("cube.sqlite");
     QPointer<Cubo> viewer = new Cubo;

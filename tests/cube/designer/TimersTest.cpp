@@ -1,6 +1,7 @@
 // The designer's minute timers on a fake clock: when the auto-refresh runs, when the auto-close
 // countdown opens, how it closes the cube and ends the program, and the minutes boxes' rules.
 #include "app/FrmMain.h"
+#include "common/Seams.h"
 #include "cube/designer/RefreshTestCube.h"
 #include "cube/designer/frmClose.h"
 #include "general/General.h"
@@ -56,21 +57,20 @@ struct RecordingLauncher : FrmMain::Launcher {
 
 // An open cube with its start window, its viewer shown, its auto-close minutes set.
 struct OpenedCube {
-    bd::os::ManualClock clock;
-    bd::os::ScopedPrompter prompts;
-    bd::os::ScriptedFileDialogs dialogs;
+    bd::test::ManualClock clock;
+    bd::test::ScopedPrompter prompts;
+    bd::test::ScriptedFileDialogs dialogs;
+    bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam{&dialogs};
     RecordingLauncher launcher;
     FrmMain start;
     TestCube t;
     explicit OpenedCube(const QString& minutes) {
-        bd::os::setFileDialogs(&dialogs);
         start.setLauncher(&launcher);
         t.cube->Vparent = &start;
         t.viewer->show();
         t.c->txtAutoClose->setText(minutes);
         t.c->PrenderTimerAutoClose();
     }
-    ~OpenedCube() { bd::os::setFileDialogs(nullptr); }
     frmClose* countdown() const { return t.c ? t.c->countdown() : nullptr; }
 };
 
@@ -80,8 +80,8 @@ void flushDeletes() {
 } // namespace
 
 TEST(AutoRefresh, EveryThreeMinutesRefreshesAtThreeSixAndNine) {
-    bd::os::ManualClock clock;
-    bd::os::ScopedPrompter p;
+    bd::test::ManualClock clock;
+    bd::test::ScopedPrompter p;
     SalesCube t;
     t.load();
     t.c->txtAutorefresh->setText("3");
@@ -100,8 +100,8 @@ TEST(AutoRefresh, EveryThreeMinutesRefreshesAtThreeSixAndNine) {
 
 // Starting again counts from the start; "0" stops; minutes that are no whole number are passed.
 TEST(AutoRefresh, StartingAgainRestartsTheCountAndZeroStops) {
-    bd::os::ManualClock clock;
-    bd::os::ScopedPrompter p;
+    bd::test::ManualClock clock;
+    bd::test::ScopedPrompter p;
     SalesCube t;
     t.load();
     auto refreshesUntil = [&](int minutes) {
@@ -250,10 +250,10 @@ TEST(AutoClose, TheCountdownLeavesTheViewerFreeToSave) {
 TEST(AutoClose, UnattendedTheSaveQuestionAnswersNoByItself) {
     OpenedCube w("1");
     w.t.viewer->Salvar = true;
-    bd::os::setUnattended(true, 0);
+    bd::test::ScopedUnattended mode({true, 0});
     w.clock.advance(kMinute + 20 * kSecond);
     const bool failed = bd::os::unattendedFailed();
-    bd::os::setUnattended(false);
+    mode.restore();
     EXPECT_EQ(w.launcher.quits, 1);
     ASSERT_EQ(w.prompts->prompts.size(), 1) << w.prompts->texts().join("; ").toStdString();
     EXPECT_EQ(w.prompts->prompts[0].defaultAnswer, Answer::No);

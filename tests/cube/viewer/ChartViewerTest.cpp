@@ -1,6 +1,8 @@
 // The viewer's chart: files read from the pivot, the chart toolbar's clicks and type box, and the
 // chart picture.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
+#include "common/general/GeneralState.h"
 #include "cube/viewer/ViewerTestSupport.h"
 #include "general/General.h"
 #include "general/GeneralGrid.h"
@@ -301,7 +303,7 @@ TEST(ChartViewer, AFailedRedrawLeavesTheToolUnchecked) {
     // Charts/ becomes a plain file, so neither chart file can be written.
     QDir(f.v.workFile("Charts")).removeRecursively();
     test::writeFile(f.v.workFile("Charts"), "");
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     f.v.ABGraph->clickTool(f.tool("Unit Count"));
     ASSERT_EQ(prompts->prompts.size(), 1);
     EXPECT_EQ(prompts->prompts[0].title, "Error drawing Chart");
@@ -376,11 +378,12 @@ TEST(ChartViewer, PictureOfTheChartPage) {
 // The example cube as shipped: two row fields give the multi-series column chart, one series per
 // region and one bar per product, with the pivot's sums.
 TEST(ChartViewer, ExampleCubeChartShowsItsBars) {
+    bd::test::ScopedGeneralGlobals general;
     test::TempHome home(true);
     ASSERT_TRUE(QFile::exists(home.path("Example.cub")));
     General::CargarTiposGrafico();
     test::LinkedViewer w;
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     ASSERT_TRUE(w.v->Abrir(home.path("Example.cub")));
     w.v->resize(1000, 760);
     w.v->show();
@@ -497,7 +500,7 @@ TEST(ChartViewer, AnEmptyResultShowsAnEmptyChart) {
     year->setMemberVisible("2024", false);
     year->setMemberVisible("2025", false);
     f.v.DC->recalculate();
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     f.v.Graph("Amount");
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
     EXPECT_EQ(f.dataPage().count("<set "), 0);
@@ -550,11 +553,11 @@ TEST(ChartViewer, ChartPrintGoesThroughThePrintDialog) {
     ChartWindow f;
     f.v.Graph(QString());
     f.waitForLoad();
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     const QString pdf = f.home.path("chart.pdf");
     QStringList vistos;
     bool imprimir = false;
-    os::ScopedDialogHandler runner([&](QDialog* d) {
+    bd::test::ScopedDialogHandler runner([&](QDialog* d) {
         vistos << d->metaObject()->className();
         auto* pd = qobject_cast<QPrintDialog*>(d);
         if (!pd || !imprimir) return int(QDialog::Rejected);

@@ -1,5 +1,6 @@
 // The cube file: a full round trip, export ids, saves that fail, damaged archives and passwords.
 #include "app/FrmMain.h"
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "cube/designer/frmPassword.h"
 #include "cube/viewer/ViewerTestSupport.h"
@@ -155,7 +156,7 @@ TEST_F(CubeFile, FullCubeSavedWithDataReopensIdenticalWithTheDatabaseGone) {
 
     LinkedViewer w;
     int asked = 0;
-    os::ScopedDialogHandler answer([&](QDialog* d) {
+    bd::test::ScopedDialogHandler answer([&](QDialog* d) {
         ++asked;
         auto* p = qobject_cast<frmPassword*>(d);
         p->txtPass->setText("sECRET");
@@ -447,7 +448,7 @@ TEST_F(CubeFile, WrongPasswordShowsNoViewerStartsNoTimerAndRecordsTheCube) {
         ASSERT_TRUE(w.v->Guardar(true, false));
     }
     QList<bool> timersAtPrompt;
-    os::ScopedDialogHandler answer([&](QDialog* d) {
+    bd::test::ScopedDialogHandler answer([&](QDialog* d) {
         for (Cubo* v : viewers())
             if (v->Vcampos)
                 timersAtPrompt << (v->Vcampos->TimerAutoRefresh->isEnabled() ||
@@ -641,7 +642,7 @@ TEST_F(CubeFile, WrongPasswordForACubeOpenedOverAnotherKeepsTheOneOnScreen) {
     ASSERT_TRUE(w.v->Abrir(open));
     w.v->show();
     const QList<QByteArray> before = grids(w);
-    os::ScopedDialogHandler answer([](QDialog* d) {
+    bd::test::ScopedDialogHandler answer([](QDialog* d) {
         d->close(); // the close box: no password typed
         return int(QDialog::Rejected);
     });

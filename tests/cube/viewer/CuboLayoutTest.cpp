@@ -1,4 +1,5 @@
 // The viewer's layout for a table of window sizes, chart shown and hidden, and the splitter drags.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "cube/viewer/ViewerTestSupport.h"
 #include "platform/controlhost/ControlHost.h"
@@ -19,7 +20,7 @@ int tw(int px) {
 
 struct Layout : ::testing::Test {
     test::TempHome home{false};
-    os::ManualClock clock;
+    bd::test::ManualClock clock;
     void SetUp() override {
         QString error;
         ASSERT_TRUE(controlhost::RegisterControlLibrary(QStringLiteral(BD_APP_DIR "/libglimford.so"), &error))

@@ -1,6 +1,7 @@
 // The viewer's answers to the user's work on the pivot, driven with the mouse on the example cube:
 // cells open their measure's properties, headers and row members the sort dialog, drags and page
 // choices mark the cube changed, the status bar counts the result, the drag hint and Window Print.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "cube/designer/frmFieldProperties.h"
 #include "cube/designer/frmFormula.h"
@@ -33,7 +34,7 @@ struct PivotEvents : test::ViewerFixture {
     // What each modal dialog was: "class:name" (the field it was opened for).
     QStringList dialogs;
     std::function<int(QDialog*)> script; // optional: works the dialog
-    os::ScopedDialogHandler runner{[this](QDialog* d) {
+    bd::test::ScopedDialogHandler runner{[this](QDialog* d) {
         QString name;
         if (auto* f = qobject_cast<frmFieldProperties*>(d)) name = f->txtId->text();
         if (auto* f = qobject_cast<frmFormula*>(d)) name = f->txtId->text();

@@ -1,6 +1,7 @@
 // The sort dialog: what it shows for a field's sort settings, what a user's clicks write into the
 // field, how often the pivot re-pivots for them, and its protocol with the caller.
 #include "cube/viewer/RankForm.h"
+#include "common/Seams.h"
 
 #include "common/TestSupport.h"
 #include "platform/osui/DialogRunner.h"
@@ -234,7 +235,7 @@ TEST(RankForm, DefaultDisablesTheDataFieldList) {
 }
 
 TEST(RankForm, TheFieldBeforeThePivotIsACriticalMessageAndAnEmptyDialog) {
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     Fixture x;
     RankForm f;
     f.setSelectedField(x.shop);
@@ -296,7 +297,7 @@ TEST(RankForm, CloseEndsTheModalDialogAndKeepsTheChanges) {
     f.setPivotCube(&x.t);
     f.setSelectedField(x.shop);
     int result = -1;
-    os::ScopedDialogHandler h([&](QDialog* d) {
+    bd::test::ScopedDialogHandler h([&](QDialog* d) {
         d->show();
         clickOption(f, RankForm::OptDescending);
         QTest::mouseClick(f.CloseButton, Qt::LeftButton);

@@ -1,5 +1,6 @@
 // The user's edits of the user-filter grid on the example cube: Or rows, removal, Delete, connectors
 // and operators, each followed by a refresh of the query.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "cube/viewer/ViewerTestSupport.h"
 #include "cube/viewer/frmSelectText.h"
@@ -24,7 +25,7 @@ namespace {
 struct Ejemplo : ::testing::Test {
     test::TempHome home{true};
     test::LinkedViewer w;
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     Grid& g() { return *w.v->spUsrFil; }
 
     void SetUp() override {
@@ -118,7 +119,7 @@ TEST_F(Ejemplo, PlusAndMinusScriptsGiveTheseConnectorsAndMarks) {
 // to save them; what changes nothing leaves the mark as it was.
 TEST_F(Ejemplo, EachFilterEditMarksTheCubeChanged) {
     auto pick = [&](bool accept) {
-        os::ScopedDialogHandler handler([&](QDialog* d) {
+        bd::test::ScopedDialogHandler handler([&](QDialog* d) {
             auto* f = qobject_cast<frmSelectText*>(d);
             if (!f || !accept) {
                 d->close();
@@ -378,11 +379,11 @@ TEST_F(Ejemplo, ARebuildWithGapsSurvivesASaveAndAnOpen) {
     EXPECT_EQ(g().cellType(Cubo::ColUsrHasta, 1), TypePlain);
     EXPECT_EQ(g().cellTag(Cubo::ColUsrParentesis, 2), "SELECT DISTINCT Product FROM Sales");
 
-    os::ScriptedFileDialogs dialogs;
+    bd::test::ScriptedFileDialogs dialogs;
     dialogs.answers << home.path("gaps.cub");
-    os::setFileDialogs(&dialogs);
+    bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam(&dialogs);
     const bool saved = w.v->Guardar(true, false);
-    os::setFileDialogs(nullptr);
+    dialogsSeam.restore();
     ASSERT_TRUE(saved) << prompts->texts().join(" / ").toStdString();
     test::LinkedViewer other;
     ASSERT_TRUE(other.v->Abrir(home.path("gaps.cub"))) << prompts->texts().join(" / ").toStdString();

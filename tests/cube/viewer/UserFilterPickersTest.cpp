@@ -1,5 +1,6 @@
 // The value buttons of the user-filter grid on the example cube: each opens the picker of its field's
 // type with the row's values and limits; what the user accepts goes into the row and re-runs the query.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "cube/viewer/ViewerTestSupport.h"
 #include "cube/viewer/frmSelectDate.h"
@@ -29,7 +30,7 @@ namespace {
 struct UserFilters : ::testing::Test {
     test::TempHome home{true};
     test::LinkedViewer w;
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     QString previousSeparator = General::sSepDecimal;
     Grid& g() { return *w.v->spUsrFil; }
 
@@ -103,7 +104,7 @@ TEST_F(UserFilters, ATextValuePickedFromTheListFiltersThePivot) {
     QStringList list;
     bool onlyOne = false;
     QString inicial;
-    os::ScopedDialogHandler handler([&](QDialog* d) {
+    bd::test::ScopedDialogHandler handler([&](QDialog* d) {
         auto* f = qobject_cast<frmSelectText*>(d);
         EXPECT_TRUE(f);
         if (!f) return int(QDialog::Rejected);
@@ -136,7 +137,7 @@ TEST_F(UserFilters, AnOrRowsTextPickerListsTheBaseRowsValues) {
         SCOPED_TRACE(ownQuery ? "copied" : "the base row's");
         if (!ownQuery) g().setCellTag(Cubo::ColUsrParentesis, 2, QString());
         QStringList list;
-        os::ScopedDialogHandler handler([&](QDialog* d) {
+        bd::test::ScopedDialogHandler handler([&](QDialog* d) {
             auto* f = qobject_cast<frmSelectText*>(d);
             if (!f) return int(QDialog::Rejected);
             list = items(f->FText);
@@ -155,7 +156,7 @@ TEST_F(UserFilters, AnOrRowsTextPickerListsTheBaseRowsValues) {
 TEST_F(UserFilters, APickerClosedWithoutOkChangesNothing) {
     const double antes = totalAmount();
     for (int col : {Cubo::ColUsrDesde, Cubo::ColUsrHasta}) {
-        os::ScopedDialogHandler handler([](QDialog* d) {
+        bd::test::ScopedDialogHandler handler([](QDialog* d) {
             d->close();
             return int(QDialog::Rejected);
         });
@@ -180,7 +181,7 @@ TEST_F(UserFilters, BetweenTextValuesStartFromTheRowsValuesAndLimits) {
         QString from, to, minRange, maxRange;
         int min, max, lower, upper;
     } seen;
-    os::ScopedDialogHandler handler([&](QDialog* d) {
+    bd::test::ScopedDialogHandler handler([&](QDialog* d) {
         auto* f = qobject_cast<frmSelectText*>(d);
         if (!f) return int(QDialog::Rejected);
         seen = {f->FText->currentText(),
@@ -226,7 +227,7 @@ TEST_F(UserFilters, NumbersArePickedBetweenTheLimitsInTheFieldsDecimals) {
             int decimals, min, max, lower, upper;
             QString from, to, format;
         } seen{};
-        os::ScopedDialogHandler handler([&](QDialog* d) {
+        bd::test::ScopedDialogHandler handler([&](QDialog* d) {
             auto* f = qobject_cast<frmSelectNum*>(d);
             if (!f) return int(QDialog::Rejected);
             seen = {f->CantDecimals,
@@ -265,7 +266,7 @@ TEST_F(UserFilters, DatesArePickedInsideTheLimitsAndWrittenInIso) {
         QDateTime minDate, maxDate, from, to;
         int max;
     } seen;
-    os::ScopedDialogHandler handler([&](QDialog* d) {
+    bd::test::ScopedDialogHandler handler([&](QDialog* d) {
         auto* f = qobject_cast<frmSelectDate*>(d);
         if (!f) return int(QDialog::Rejected);
         seen = {f->MinDate, f->MaxDate, f->FDate->dateTime(), f->TDate->dateTime(), f->TimeRange->Max()};
@@ -292,7 +293,7 @@ TEST_F(UserFilters, DatesArePickedInsideTheLimitsAndWrittenInIso) {
     g().setCellTag(Cubo::ColUsrDesde, 1, "yesterday");
     g().setCellTag(Cubo::ColUsrHasta, 1, "...");
     QTime time;
-    os::ScopedDialogHandler again([&](QDialog* d) {
+    bd::test::ScopedDialogHandler again([&](QDialog* d) {
         auto* f = qobject_cast<frmSelectDate*>(d);
         if (!f) return int(QDialog::Rejected);
         seen = {f->MinDate, f->MaxDate, f->FDate->dateTime(), f->TDate->dateTime(), f->TimeRange->Max()};
@@ -336,7 +337,7 @@ TEST_F(UserFilters, APickedValueWithQuotesOrBackslashesFiltersExactlyItsRows) {
     for (const QString& value : oddValues) {
         SCOPED_TRACE(value.toStdString());
         bool inList = false;
-        os::ScopedDialogHandler handler([&](QDialog* d) {
+        bd::test::ScopedDialogHandler handler([&](QDialog* d) {
             auto* f = qobject_cast<frmSelectText*>(d);
             if (!f) return int(QDialog::Rejected);
             const int i = f->FText->findText(value, Qt::MatchExactly);
@@ -359,7 +360,7 @@ TEST_F(UserFilters, APickedValueWithQuotesOrBackslashesFiltersExactlyItsRows) {
 TEST_F(UserFilters, RowsOfOtherTypeClassesOpenNoPicker) {
     g().setCellTag(Cubo::ColUsrOperador, 1, "ISBINARY");
     int shown = 0;
-    os::ScopedDialogHandler handler([&](QDialog*) { return ++shown, int(QDialog::Rejected); });
+    bd::test::ScopedDialogHandler handler([&](QDialog*) { return ++shown, int(QDialog::Rejected); });
     press(Cubo::ColUsrDesde);
     EXPECT_EQ(shown, 0);
     EXPECT_FALSE(refreshed());
@@ -396,7 +397,7 @@ TEST_F(UserFilters, TheNumberPickerOpensOnTheDatasRange) {
             int min, max, lower, upper;
             QString from, to;
         } seen{};
-        os::ScopedDialogHandler handler([&](QDialog* d) {
+        bd::test::ScopedDialogHandler handler([&](QDialog* d) {
             auto* f = qobject_cast<frmSelectNum*>(d);
             if (!f) return int(QDialog::Rejected);
             seen = {f->TimeRange->Min(),        f->TimeRange->Max(), f->TimeRange->LowerValue(),
@@ -425,7 +426,7 @@ TEST_F(UserFilters, TheDatePickerOpensOnTheDatasRange) {
     };
     auto open = [&] {
         Seen seen;
-        os::ScopedDialogHandler handler([&](QDialog* d) {
+        bd::test::ScopedDialogHandler handler([&](QDialog* d) {
             auto* f = qobject_cast<frmSelectDate*>(d);
             if (!f) return int(QDialog::Rejected);
             seen = {f->MinDate,
@@ -480,7 +481,7 @@ TEST_F(UserFilters, TheDatePickerOpensOnTheDatasRange) {
     EXPECT_EQ(s.fromTime, QTime(0, 0));
 
     // A field the data lacks: today on both sides, or the span between two values set.
-    os::ManualClock clock(QDateTime(QDate(2026, 1, 15), QTime(10, 30)));
+    bd::test::ManualClock clock(QDateTime(QDate(2026, 1, 15), QTime(10, 30)));
     addBetweenRow("Missing", "ISDATE", "", "");
     s = open();
     EXPECT_EQ(s.from, clock.now());
@@ -498,7 +499,7 @@ TEST_F(UserFilters, TheDatePickerOpensOnTheDatasRange) {
 // values, and come back to their width when the values go.
 TEST_F(UserFilters, TheFromAndToCellsShowAWholeDateAndTime) {
     addBetweenRow("SaleDate", "ISDATE", "", "");
-    os::ScopedDialogHandler handler([&](QDialog* d) {
+    bd::test::ScopedDialogHandler handler([&](QDialog* d) {
         auto* f = qobject_cast<frmSelectDate*>(d);
         if (!f) return int(QDialog::Rejected);
         f->FDate->setDateTime(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));

@@ -1,6 +1,7 @@
 // The user-filter grid built as a user builds it (values picked, "+", "-", Delete, operators chosen)
 // over a cube on each engine, native and through ODBC: the pivot shows exactly the rows that the
 // engine's own count finds with a condition written by hand.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "cube/viewer/ValuesQuery.h"
 #include "cube/viewer/ViewerTestSupport.h"
@@ -148,7 +149,7 @@ protected:
     test::TempHome home{true};
     std::optional<dbtest::Server> server;
     QString connectionString, table;
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
 
     bool mysql() const { return QString(GetParam().qtDriver) == "QMYSQL"; }
     bool csv() const { return QString(GetParam().provider) == "csv"; }
@@ -321,7 +322,7 @@ protected:
         switch (s.kind) {
         case Step::Pick: {
             bool offered = true;
-            os::ScopedDialogHandler handler([&](QDialog* d) {
+            bd::test::ScopedDialogHandler handler([&](QDialog* d) {
                 if (auto* f = qobject_cast<frmSelectText*>(d)) {
                     f->FText->setCurrentIndex(f->FText->findText(s.from));
                     offered = f->FText->currentIndex() >= 0;

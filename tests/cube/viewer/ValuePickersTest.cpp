@@ -1,5 +1,6 @@
 // The three value pickers on their own, with the range slider loaded through the control host, and the
 // values query of the text picker.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "cube/viewer/ValuesQuery.h"
 #include "cube/viewer/frmSelectDate.h"
@@ -29,8 +30,8 @@ namespace {
 // picker unloaded and the locale back to C afterwards.
 struct Pickers : ::testing::Test {
     test::TempHome home{true};
-    os::ScopedPrompter prompts;
-    os::ManualClock clock{QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0))};
+    bd::test::ScopedPrompter prompts;
+    bd::test::ManualClock clock{QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0))};
     QString previousSeparator = General::sSepDecimal;
 
     void SetUp() override {
@@ -209,7 +210,7 @@ TEST_F(Pickers, FromTableIsOffNoCubeAndComposesTheQueryWithOne) {
     EXPECT_FALSE(f->cmdFromTBL->isEnabled());
     int shown = 0;
     {
-        os::ScopedDialogHandler count([&](QDialog*) { return ++shown, int(QDialog::Rejected); });
+        bd::test::ScopedDialogHandler count([&](QDialog*) { return ++shown, int(QDialog::Rejected); });
         f->cmdFromTBL_Click();
     }
     EXPECT_EQ(shown, 0);
@@ -224,7 +225,7 @@ TEST_F(Pickers, FromTableIsOffNoCubeAndComposesTheQueryWithOne) {
     EXPECT_TRUE(f->cmdFromTBL->isEnabled());
     QStringList tables, columns;
     QString inicial;
-    os::ScopedDialogHandler handler([&](QDialog* d) {
+    bd::test::ScopedDialogHandler handler([&](QDialog* d) {
         auto* t = qobject_cast<frmSelectFormTable*>(d);
         EXPECT_TRUE(t);
         if (!t) return int(QDialog::Rejected);
@@ -765,7 +766,7 @@ TEST_F(Pickers, NumberBoxesFollowTheSliderInTheFieldsDecimals) {
 // numbers by the same rules.
 TEST(PickersWithoutSlider, TheBoxesStillWork) {
     test::TempHome home{true};
-    os::ScopedPrompter prompts;
+    bd::test::ScopedPrompter prompts;
     ASSERT_FALSE(controlhost::IsControlRegistered("SliderSpanwell.Spanwell"));
     frmSelectText* f = frmSelectText::instance();
     EXPECT_EQ(f->TimeRange->control(), nullptr);

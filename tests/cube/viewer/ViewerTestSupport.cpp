@@ -1,4 +1,5 @@
 #include "cube/viewer/ViewerTestSupport.h"
+#include "common/Seams.h"
 
 #include "general/General.h"
 #include "general/GeneralGrid.h"
@@ -253,19 +254,19 @@ bool FillExampleCube(LinkedViewer& w, QString* error) {
 
 bool MakeExample(const QString& folder, QString* error) {
     if (!WriteExampleDatabase(folder + "/Example.sqlite", error)) return false;
-    bd::os::ManualClock clock(QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0)));
+    bd::test::ManualClock clock(QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0)));
     const double hd = General::dHDNumber;
     General::dHDNumber = 1000;
-    bd::os::ScriptedFileDialogs dialogs;
+    bd::test::ScriptedFileDialogs dialogs;
     dialogs.answers << folder + "/Example.cub";
-    bd::os::setFileDialogs(&dialogs);
+    bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam(&dialogs);
     bool ok = false;
     {
         LinkedViewer w;
         ok = FillExampleCube(w, error) && w.v->Guardar(true, false);
         if (!ok && error && error->isEmpty()) *error = "the save failed";
     }
-    bd::os::setFileDialogs(nullptr);
+    dialogsSeam.restore();
     General::dHDNumber = hd;
     return ok;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A viewer and its designer linked as the viewer links them, without showing either, and the
 // example cube's generator (its database and its cube file, made by the program's own save).
+#include "common/Seams.h"
+#include "common/general/GeneralState.h"
 #include "cube/designer/Campos.h"
 #include "cube/viewer/Cubo.h"
 #include "general/InsCube.h"
@@ -22,8 +24,8 @@ namespace bd::test {
 struct ScriptedFileWrites : bd::os::FileWrites {
     QString failWith;
     QStringList targets;
-    ScriptedFileWrites() { bd::os::setFileWrites(this); }
-    ~ScriptedFileWrites() override { bd::os::setFileWrites(nullptr); }
+    bd::test::Scoped<bd::test::FileWritesSeam> seam{this}; // installed while it lives
+    ScriptedFileWrites() = default;
     ScriptedFileWrites(const ScriptedFileWrites&) = delete;
     ScriptedFileWrites& operator=(const ScriptedFileWrites&) = delete;
     bool replace(const QString& temporary, const QString& target, QString* error) override {
@@ -35,6 +37,8 @@ struct ScriptedFileWrites : bd::os::FileWrites {
 };
 
 struct LinkedViewer {
+    // The start-up globals the windows settle are the test's own.
+    bd::test::ScopedGeneralGlobals general;
     QPointer<Cubo> v;
     QPointer<Campos> c;
     QPointer<InsCube> cube;
@@ -47,13 +51,14 @@ struct LinkedViewer {
 // A private program folder with the shipped files, a scripted prompter and file dialog, a manual
 // clock and a file seam that can make a save fail.
 struct ViewerFixture : ::testing::Test {
+    // The start-up globals the windows settle are the test's own.
+    bd::test::ScopedGeneralGlobals general;
     TempHome home{true};
-    bd::os::ScopedPrompter prompts;
-    bd::os::ScriptedFileDialogs dialogs;
-    bd::os::ManualClock clock;
+    bd::test::ScopedPrompter prompts;
+    bd::test::ScriptedFileDialogs dialogs;
+    bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam{&dialogs};
+    bd::test::ManualClock clock;
     ScriptedFileWrites writes;
-    void SetUp() override { bd::os::setFileDialogs(&dialogs); }
-    void TearDown() override { bd::os::setFileDialogs(nullptr); }
 };
 
 // Writes the example's SQLite database (deterministic rows) to path.

@@ -1,5 +1,6 @@
 // The viewer's main toolbar: its tools, and the command each tool's name runs.
 #include "app/FrmMain.h"
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "cube/viewer/RankForm.h"
 #include "cube/viewer/ViewerTestSupport.h"
@@ -26,12 +27,13 @@ namespace {
 
 struct ToolbarFixture : ::testing::Test {
     test::TempHome home{true};
-    os::ScopedPrompter prompts;
-    os::ScriptedFileDialogs dialogs;
+    bd::test::ScopedPrompter prompts;
+    bd::test::ScriptedFileDialogs dialogs;
+    bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam{&dialogs};
     test::ScriptedFileWrites writes;
     int dialogos = 0;
     QStringList dialogClasses;
-    os::ScopedDialogHandler runner{[this](QDialog* d) {
+    bd::test::ScopedDialogHandler runner{[this](QDialog* d) {
         ++dialogos;
         dialogClasses << d->metaObject()->className();
         return 0;
@@ -49,13 +51,11 @@ struct ToolbarFixture : ::testing::Test {
 
     void SetUp() override {
         w->cube->Vparent = &start;
-        os::setFileDialogs(&dialogs);
         start.setLauncher(&launcher);
         QString error;
         ASSERT_TRUE(test::FillExampleCube(*w, &error)) << error.toStdString();
     }
     void TearDown() override {
-        os::setFileDialogs(nullptr);
         if (w->v) w->v->Salvar = false;
     }
     Tool* tool(const QString& band, const QString& name) {
@@ -309,7 +309,7 @@ TEST_F(ToolbarFixture, OpenAndOpenLastAskAboutUnsavedChangesFirst) {
 TEST_F(ToolbarFixture, RankTakesTheFirstRowField) {
     ASSERT_EQ(w->v->DC->fields().item(1)->caption(), "Date");
     QString field;
-    os::ScopedDialogHandler rank([&](QDialog* d) {
+    bd::test::ScopedDialogHandler rank([&](QDialog* d) {
         auto* r = qobject_cast<RankForm*>(d);
         if (r && r->lstAxisFields->currentItem()) field = r->lstAxisFields->currentItem()->text();
         return int(QDialog::Rejected);

@@ -2,7 +2,9 @@
 // what is posted and in which order, what is left behind, the view opened and the mail sent; a
 // service that is down; charts not drawn; the size limits with and without a person.
 #include "common/LocalHttpServer.h"
+#include "common/Seams.h"
 #include "common/TestSupport.h"
+#include "common/general/GeneralState.h"
 #include "cube/viewer/ViewerTestSupport.h"
 #include "general/General.h"
 #include "general/GeneralHtml.h"
@@ -66,10 +68,14 @@ std::string errores() {
 // A shown viewer of a saved cube, Customer on rows, two charted measures, the service and the mail
 // relay on the loopback address, the desktop recorded.
 struct Publishing : ::testing::Test {
+    // The start-up globals the windows settle are the test's own.
+    bd::test::ScopedGeneralGlobals general;
     test::TempHome home{true};
-    os::ScopedPrompter prompts;
-    os::RecordingDesktop desktop;
-    os::ScriptedFileDialogs dialogs;
+    bd::test::ScopedPrompter prompts;
+    bd::test::RecordingDesktop desktop;
+    bd::test::Scoped<bd::test::DesktopSeam> desktopSeam{&desktop};
+    bd::test::ScriptedFileDialogs dialogs;
+    bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam{&dialogs};
     LocalHttpServer server;
     test::FakeRelay relay;
     std::unique_ptr<test::LinkedViewer> w;
@@ -78,8 +84,6 @@ struct Publishing : ::testing::Test {
     QString views;
 
     void SetUp() override {
-        os::setDesktop(&desktop);
-        os::setFileDialogs(&dialogs);
         General::InicializarNombres();
         General::CargarTiposGrafico();
         General::dHDNumber = 123456789;
@@ -110,8 +114,6 @@ struct Publishing : ::testing::Test {
     }
     void TearDown() override {
         w.reset();
-        os::setDesktop(nullptr);
-        os::setFileDialogs(nullptr);
         General::InicializarNombres();
     }
     void dataPage(std::shared_ptr<db::ColumnarResult> r) {
@@ -356,12 +358,12 @@ TEST_F(Publishing, AFailedUploadIsToldInABoxOrOnStandardErrorInAnUnattendedRun) 
     EXPECT_EQ(prompts->prompts[0].title, "Upload error");
 
     prompts->prompts.clear();
-    os::setUnattended(true, 0);
+    bd::test::ScopedUnattended mode({true, 0});
     testing::internal::CaptureStderr();
     v->UpLoadToWeb();
     const std::string err = errores();
     const bool failed = os::unattendedFailed();
-    os::setUnattended(false);
+    mode.restore();
     EXPECT_EQ(err.rfind("Upload error: The upload failed: curl: (7)", 0), 0u) << err;
     EXPECT_TRUE(failed);
     EXPECT_TRUE(relay.mails.isEmpty());
@@ -387,10 +389,10 @@ TEST_F(Publishing, WithoutABrowserTheViewsAddressIsTold) {
     desktop.noProgram = false;
     desktop.urls.clear();
     prompts->prompts.clear();
-    os::setUnattended(true, 0);
+    bd::test::ScopedUnattended mode({true, 0});
     v->UpLoadToWeb();
     const bool failed = os::unattendedFailed();
-    os::setUnattended(false);
+    mode.restore();
     EXPECT_TRUE(desktop.urls.isEmpty());
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join('/').toStdString();
     EXPECT_FALSE(failed);

@@ -1,4 +1,5 @@
 #include "platform/controlhost/ControlHost.h"
+#include "common/Seams.h"
 #include "platform/os/Registry.h"
 
 #include <QFileInfo>
@@ -27,14 +28,14 @@ class ControlHost : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        reg = std::make_unique<bd::os::FileRegistry>(dir.filePath("registry.json"));
-        bd::os::setRegistry(reg.get());
+        reg = std::make_unique<bd::test::FailingRegistry>(dir.filePath("registry.json"));
+        registry.emplace(reg.get());
     }
-    void TearDown() override { bd::os::setRegistry(nullptr); }
     QString value(const QString& key) { return reg->value(key).value_or(QString()); }
 
     QTemporaryDir dir;
-    std::unique_ptr<bd::os::FileRegistry> reg;
+    std::unique_ptr<bd::test::FailingRegistry> reg;
+    std::optional<bd::test::Scoped<bd::test::RegistrySeam>> registry;
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 // The data-link dialog: kinds and their drivers, the strings it builds, its test and its cancel.
 #include "platform/datalink/DataLinkDialog.h"
+#include "common/Seams.h"
 #include "platform/db/ColumnReader.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
@@ -139,7 +140,7 @@ TEST(DataLinkDialog, AnUnsavedPasswordServesThisSessionAndStaysOutOfTheString) {
         if (bd::dbtest::inCi()) FAIL() << "CI must provide the test servers";
         GTEST_SKIP() << "no MYSQL test server";
     }
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     auto fill = [&](DataLinkDialog& d) {
         d.setKind(DataLinkDialog::MySql);
         d.txtHost->setText(s->host);
@@ -153,7 +154,7 @@ TEST(DataLinkDialog, AnUnsavedPasswordServesThisSessionAndStaysOutOfTheString) {
     fill(shown);
     EXPECT_TRUE(shown.testConnection());
     DataLinkDialog::Kind kind = DataLinkDialog::KindCount;
-    bd::os::ScopedDialogHandler h([&](QDialog* dlg) {
+    bd::test::ScopedDialogHandler h([&](QDialog* dlg) {
         auto* d = qobject_cast<DataLinkDialog*>(dlg);
         fill(*d);
         d->cmdOk->click();
@@ -195,10 +196,10 @@ TEST(DataLinkDialog, OdbcSourceByName) {
 }
 
 TEST(DataLinkDialog, BrowseFillsTheFileAndOkNeedsIt) {
-    bd::os::ScriptedFileDialogs files;
+    bd::test::ScriptedFileDialogs files;
     files.answers = {std::nullopt, QString("/d/x.db")};
-    bd::os::setFileDialogs(&files);
-    bd::os::ScopedPrompter p;
+    bd::test::Scoped seam(&files);
+    bd::test::ScopedPrompter p;
     DataLinkDialog d(nullptr, all);
     d.setKind(DataLinkDialog::SQLite);
     d.cmdOk->click();
@@ -209,13 +210,12 @@ TEST(DataLinkDialog, BrowseFillsTheFileAndOkNeedsIt) {
     EXPECT_EQ(d.txtFile->text(), "");
     d.cmdBrowse->click();
     EXPECT_EQ(d.txtFile->text(), "/d/x.db");
-    bd::os::setFileDialogs(nullptr);
 }
 
 TEST(DataLinkDialog, TestConnectionOpensThroughTheDataLayer) {
     QTemporaryDir dir;
     ASSERT_TRUE(bd::dbtest::writeSqlite(dir.path() + "/data.db"));
-    bd::os::ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     DataLinkDialog d(nullptr, all);
     d.setKind(DataLinkDialog::SQLite);
     d.txtFile->setText(dir.path() + "/missing.db");
@@ -230,7 +230,7 @@ TEST(DataLinkDialog, TestConnectionOpensThroughTheDataLayer) {
 
 TEST(DataLinkDialog, PromptReturnsTheStringOrEmptyWhenCancelled) {
     {
-        bd::os::ScopedDialogHandler h([](QDialog* dlg) {
+        bd::test::ScopedDialogHandler h([](QDialog* dlg) {
             auto* d = qobject_cast<DataLinkDialog*>(dlg);
             d->setKind(DataLinkDialog::SQLite);
             d->txtFile->setText("/d/a.db");
@@ -239,7 +239,7 @@ TEST(DataLinkDialog, PromptReturnsTheStringOrEmptyWhenCancelled) {
         });
         EXPECT_EQ(DataLinkDialog::prompt(), "");
     }
-    bd::os::ScopedDialogHandler h([](QDialog* dlg) {
+    bd::test::ScopedDialogHandler h([](QDialog* dlg) {
         auto* d = qobject_cast<DataLinkDialog*>(dlg);
         d->setKind(DataLinkDialog::SQLite);
         d->txtFile->setText("/d/a.db");

@@ -1,6 +1,7 @@
 // Imports of text files, workbooks and desktop databases: encodings, quoting, types, locales, saved
 // queries, and sources that are no data files.
 #include "platform/db/FileImport.h"
+#include "common/Seams.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
 #include "platform/db/OfficeFiles.h"
@@ -28,9 +29,10 @@ namespace {
 // ThreadSanitizer loses track of condition variables once this process has started another program
 // (it then reports races on reads guarded by a mutex); under it no program is started.
 struct NoPrograms : ::testing::Environment {
-    bd::os::RecordingProcessRunner runner;
-    void SetUp() override { bd::os::setProcessRunner(&runner); }
-    void TearDown() override { bd::os::setProcessRunner(nullptr); }
+    bd::test::RecordingProcessRunner runner;
+    std::optional<bd::test::Scoped<bd::test::ProcessRunnerSeam>> seam;
+    void SetUp() override { seam.emplace(&runner); }
+    void TearDown() override { seam.reset(); }
 };
 ::testing::Environment* const kNoPrograms = ::testing::AddGlobalTestEnvironment(new NoPrograms);
 constexpr bool kProgramsRun = false;

@@ -1,4 +1,5 @@
 // The seams that let windows run headless: clock and timers, processes, registry, settings.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Process.h"
@@ -13,7 +14,7 @@
 using namespace bd::os;
 
 TEST(ManualClockTimers, FireInTimeOrderOnlyWhenAdvanced) {
-    ManualClock clock;
+    bd::test::ManualClock clock;
     QStringList fired;
     Timer minute(nullptr, 60000), wait(nullptr, 1000);
     wait.setSingleShot(true);
@@ -37,10 +38,11 @@ TEST(ProcessSeam, RealRunnerPassesArgumentsWithoutAShellAndRecorderRecords) {
     EXPECT_EQ(r.standardOutput, "a b $HOME; 'q'\n");
     EXPECT_FALSE(RunProcess({"/no/such/program", {}, 1000, {}, {}}).started);
 
-    RecordingProcessRunner rec;
-    setProcessRunner(&rec);
-    RunProcess({"curl", {"-F", "myfile=@x"}, 0, {}, {}});
-    setProcessRunner(nullptr);
+    bd::test::RecordingProcessRunner rec;
+    {
+        bd::test::Scoped seam(&rec);
+        RunProcess({"curl", {"-F", "myfile=@x"}, 0, {}, {}});
+    }
     ASSERT_EQ(rec.requests.size(), 1);
     EXPECT_EQ(rec.requests[0].arguments, QStringList({"-F", "myfile=@x"}));
 }

@@ -1,5 +1,6 @@
 // The dialog runner: the seam through which a test fills and closes a modal dialog.
 #include "platform/osui/DialogRunner.h"
+#include "common/Seams.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ TEST(DialogRunnerSeam, HandlerFillsAndAccepts) {
     QDialog dlg;
     auto* edit = new QLineEdit(&dlg);
     edit->setObjectName("txtPass");
-    ScopedDialogHandler h([](QDialog* d) {
+    bd::test::ScopedDialogHandler h([](QDialog* d) {
         d->findChild<QLineEdit*>("txtPass")->setText("secret");
         return int(QDialog::Accepted);
     });

@@ -1,4 +1,5 @@
 #include "platform/osui/Prompter.h"
+#include "common/Seams.h"
 
 #include "platform/osui/DialogRunner.h"
 #include "platform/osui/WindowTitle.h"
@@ -18,7 +19,7 @@
 using namespace bd::os;
 
 TEST(Prompter, ScriptedRecordsAndAnswersInOrder) {
-    ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     p->answer(Answer::No);
     EXPECT_EQ(MsgBox("Save?", Buttons::YesNo, Icon::Question, "Save"), Answer::No);
     // Queue empty: the box's first button.
@@ -31,7 +32,7 @@ TEST(Prompter, ScriptedRecordsAndAnswersInOrder) {
 
 // A prompt may name its own default; one that is none of its buttons falls back to the first.
 TEST(Prompter, APromptsOwnDefaultIsWhatNobodyAnsweringGives) {
-    ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     Prompt savePrompt{"Save?", "Save", Buttons::YesNo, Icon::None, Answer::No};
     EXPECT_EQ(MsgBox(savePrompt), Answer::No);
     EXPECT_EQ(MsgBox(Prompt{"Done.", "Ok", Buttons::Ok, Icon::None, Answer::No}), Answer::Ok);
@@ -54,8 +55,8 @@ struct OnShow {
 };
 
 struct Unattended {
-    explicit Unattended(int seconds) { setUnattended(true, seconds); }
-    ~Unattended() { setUnattended(false); }
+    explicit Unattended(int seconds) : mode({true, seconds}) {}
+    bd::test::ScopedUnattended mode;
 };
 } // namespace
 
@@ -126,13 +127,13 @@ TEST(WidgetPrompter, UnattendedWithoutACountdownAnswersAtOnceWhatChangesNothing)
 // In an unattended run every box but a routine question is the run's failure, its text on standard
 // error as one line; a routine question writes nothing.
 TEST(Prompter, UnattendedBoxesAreFailuresUnlessRoutine) {
-    ScopedPrompter p;
+    bd::test::ScopedPrompter p;
     int handled = 0;
-    setUnattendedFailureHandler([&] { ++handled; });
-    setUnattended(false);
+    bd::test::ScopedUnattendedFailureHandler handler([&] { ++handled; });
     testing::internal::CaptureStderr();
     MsgBox("A person is here.", Buttons::Ok, Icon::Critical, "Error");
-    setUnattended(true, 0);
+    std::optional<bd::test::ScopedUnattended> mode;
+    mode.emplace(std::pair{true, 0});
     Prompt save{"Do you want to save the changes ?", "Save", Buttons::YesNoCancel, Icon::None, Answer::No};
     save.routine = true;
     EXPECT_EQ(MsgBox(save), Answer::No);
@@ -142,8 +143,7 @@ TEST(Prompter, UnattendedBoxesAreFailuresUnlessRoutine) {
               Answer::No);
     EXPECT_EQ(MsgBox("The query has no results.", Buttons::Ok, Icon::Information, "No Results"), Answer::Ok);
     EXPECT_TRUE(unattendedFailed());
-    setUnattended(false);
-    setUnattendedFailureHandler({});
+    mode.reset();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error: Impossible to apply filters. Do you want to clear filters ? no such column\n"
               "No Results: The query has no results.\n");
@@ -185,7 +185,7 @@ TEST(WindowTitles, SmallBoxesAndDialogsShowTheirWholeTitle) {
     dlg.setWindowTitle("Field Properties");
     new QLineEdit(&dlg);
     int dialogWidth = 0;
-    ScopedDialogHandler h([&](QDialog* d) {
+    bd::test::ScopedDialogHandler h([&](QDialog* d) {
         dialogWidth = d->width();
         return int(QDialog::Rejected);
     });

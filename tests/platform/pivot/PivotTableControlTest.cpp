@@ -1,5 +1,6 @@
 // The pivot control as a user meets it: the page-field member list, field chips that never overlap,
 // and printing that fits the table to the page.
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "platform/osui/DialogRunner.h"
 #include "platform/pivot/PageFieldList.h"
@@ -81,7 +82,7 @@ struct DailyTable {
     // A click on the Date chip opens its list; script answers it.
     int open(const std::function<int(PageFieldList&)>& script) {
         int shown = 0;
-        bd::os::ScopedDialogHandler h([&](QDialog* d) {
+        bd::test::ScopedDialogHandler h([&](QDialog* d) {
             auto* list = qobject_cast<PageFieldList*>(d);
             EXPECT_NE(list, nullptr);
             ++shown;
@@ -343,7 +344,7 @@ TEST(PivotPrint, PreviewIsLandscapeForAWideTable) {
     t.recalculate();
     int pages = 0;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    bd::os::ScopedDialogHandler h([&](QDialog* d) {
+    bd::test::ScopedDialogHandler h([&](QDialog* d) {
         auto* preview = qobject_cast<QPrintPreviewDialog*>(d);
         EXPECT_NE(preview, nullptr);
         if (!preview) return int(QDialog::Rejected);

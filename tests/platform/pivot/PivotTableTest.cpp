@@ -1,6 +1,7 @@
 // The pivot table as its callers use it: fields, results, SQLite binding, layout file, exports,
 // printing and the events of the widget.
 #include "platform/pivot/PivotTable.h"
+#include "common/Seams.h"
 #include "common/TestSupport.h"
 #include "platform/os/Machine.h"
 #include "platform/pivot/NumberFormat.h"
@@ -260,14 +261,13 @@ TEST(PivotTable, FormulaNumbersFollowTheDecimalSeparator) {
     PivotField* half = t.addField("HALF", "Half", 3);
     half->setFormula("qty * 0,5");
     for (const char* sep : {",", "."}) {
-        bd::os::setDecimalSeparatorOverride(QString(sep));
+        bd::test::ScopedDecimalSeparator separator{QString(sep)};
         const bool ok = t.recalculate();
         EXPECT_EQ(ok, *sep == ',') << t.lastError().toStdString();
         if (ok) {
             EXPECT_EQ(t.cellValue(0, 1).toDouble(), t.cellValue(0, 0).toDouble() / 2);
         }
     }
-    bd::os::setDecimalSeparatorOverride(std::nullopt);
 }
 
 TEST(PivotTable, SumsMatchSqliteGroupBy) {
