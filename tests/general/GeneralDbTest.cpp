@@ -1,5 +1,6 @@
 #include "general/GeneralDb.h"
 #include "common/Seams.h"
+#include "common/TestSupport.h"
 #include "common/general/GeneralState.h"
 
 #include "general/InsCube.h"
@@ -52,8 +53,7 @@ TEST(GeneralDb, ListarTablasOnServersListsMixedCaseTablesAndViews) {
     for (const char* prefix : {"MYSQL", "PGSQL"}) {
         const auto s = server(prefix);
         if (!s) {
-            if (inCi()) FAIL() << "CI must provide the test servers";
-            GTEST_SKIP() << "skipped: no test servers";
+            BD_SKIP_MISSING() << "skipped: no test servers";
         }
         const bool my = QString(prefix) == "MYSQL";
         ASSERT_EQ(createServerTable(my ? "QMYSQL" : "QPSQL", *s, "ListMe"), QString());
@@ -117,8 +117,8 @@ TEST(GeneralDb, FailingConnectionsGiveTheMessageOrNoneAndChangeNothingElse) {
                      .arg(s->host)
                      .arg(s->port)
                      .arg(s->db, s->user)});
-        else if (inCi())
-            FAIL() << "CI must provide the test servers";
+        else if (bd::test::requireAll())
+            FAIL() << "Required resource missing: the test servers";
     }
     for (const auto& [what, cs] : cases) {
         for (const bool quiet : {false, true}) {

@@ -1,5 +1,6 @@
 // A new cube made through the designer alone: the data-link dialog, Test, Next, discovery, OK.
 #include "common/Seams.h"
+#include "common/TestSupport.h"
 #include "common/general/GeneralState.h"
 #include "cube/designer/DesignerTestSupport.h"
 #include "general/General.h"
@@ -92,9 +93,7 @@ std::function<void(bd::db::DataLinkDialog&)> server(bd::db::DataLinkDialog::Kind
 }
 
 std::optional<bd::dbtest::Server> testServer(const char* prefix) {
-    auto s = bd::dbtest::server(prefix);
-    if (!s && bd::dbtest::inCi()) ADD_FAILURE() << "CI must provide the test servers";
-    return s;
+    return bd::dbtest::server(prefix);
 }
 
 } // namespace
@@ -111,7 +110,7 @@ TEST(DesignerNewCube, FromASqliteFile) {
 TEST(DesignerNewCube, FromMariaDbThroughTheDataLinkDialog) {
     bd::test::ScopedGeneralGlobals general;
     const auto s = testServer("MYSQL");
-    if (!s) GTEST_SKIP() << "no MYSQL test server";
+    if (!s) BD_SKIP_MISSING() << "no MYSQL test server";
     ASSERT_EQ(bd::dbtest::createServerTable("QMYSQL", *s, "DesignerCube"), "");
     newCube({server(bd::db::DataLinkDialog::MySql, *s), "MYSQL", "TBL --> DesignerCube",
              "SELECT * FROM `DesignerCube`", "Qty", "Name"});
@@ -120,7 +119,7 @@ TEST(DesignerNewCube, FromMariaDbThroughTheDataLinkDialog) {
 TEST(DesignerNewCube, FromPostgreSqlKeepingTheMixedCaseName) {
     bd::test::ScopedGeneralGlobals general;
     const auto s = testServer("PGSQL");
-    if (!s) GTEST_SKIP() << "no PGSQL test server";
+    if (!s) BD_SKIP_MISSING() << "no PGSQL test server";
     ASSERT_EQ(bd::dbtest::createServerTable("QPSQL", *s, "DesignerCube"), "");
     newCube({server(bd::db::DataLinkDialog::PostgreSql, *s), "OTHER", "TBL --> DesignerCube",
              "SELECT * FROM \"DesignerCube\"", "Qty", "Name"});

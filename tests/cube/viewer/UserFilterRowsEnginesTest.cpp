@@ -228,8 +228,7 @@ protected:
         if (*e.prefix) {
             server = dbtest::server(e.prefix);
             if (!server) {
-                if (dbtest::inCi()) FAIL() << "CI must provide the test servers";
-                GTEST_SKIP() << "no " << e.prefix << " test server";
+                BD_SKIP_MISSING() << "no " << e.prefix << " test server";
             }
             connectionString = QStringLiteral("%1Server=%2;Port=%3;Database=%4;User ID=%5;Password=%6")
                                    .arg(e.provider, server->host)

@@ -1,5 +1,6 @@
 // Hostile and ordinary filter values against every engine: each value selects exactly the rows it
 // names, on SQLite, MariaDB and PostgreSQL, through their own drivers and through ODBC.
+#include "common/TestSupport.h"
 #include "cube/viewer/UserFilterSql.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
@@ -141,8 +142,7 @@ TEST_P(HostileValues, EachValueSelectsExactlyTheRowsItNames) {
     if (*e.prefix) {
         s = bd::dbtest::server(e.prefix);
         if (!s) {
-            if (bd::dbtest::inCi()) FAIL() << "CI must provide the test servers";
-            GTEST_SKIP() << "no " << e.prefix << " test server";
+            BD_SKIP_MISSING() << "no " << e.prefix << " test server";
         }
     }
     QTemporaryDir dir;

@@ -78,7 +78,7 @@ protected:
 TEST_P(ValuesQueryServer, ReadsWithoutWriting) {
     const ServerEngine& m = GetParam();
     const auto s = dbtest::server(m.prefix);
-    if (!s) GTEST_SKIP() << "no " << m.prefix << " test server";
+    if (!s) BD_SKIP_MISSING() << "no " << m.prefix << " test server";
     test::TempHome home{false};
     const QString setup = run(*s, m.setup);
     ASSERT_TRUE(setup.isEmpty()) << setup.toStdString();

@@ -1,6 +1,7 @@
 // The data-link dialog: kinds and their drivers, the strings it builds, its test and its cancel.
 #include "platform/datalink/DataLinkDialog.h"
 #include "common/Seams.h"
+#include "common/TestSupport.h"
 #include "platform/db/ColumnReader.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
@@ -137,8 +138,7 @@ TEST(DataLinkDialog, ValuesWithBracesAndSeparatorsReadBackUnchanged) {
 TEST(DataLinkDialog, AnUnsavedPasswordServesThisSessionAndStaysOutOfTheString) {
     const auto s = bd::dbtest::server("MYSQL");
     if (!s) {
-        if (bd::dbtest::inCi()) FAIL() << "CI must provide the test servers";
-        GTEST_SKIP() << "no MYSQL test server";
+        BD_SKIP_MISSING() << "no MYSQL test server";
     }
     bd::test::ScopedPrompter p;
     auto fill = [&](DataLinkDialog& d) {

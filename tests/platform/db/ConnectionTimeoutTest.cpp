@@ -1,4 +1,5 @@
 // A server that accepts a connection and never answers: every engine gives up within the time limit.
+#include "common/TestSupport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
 
@@ -87,7 +88,7 @@ TEST_P(SilentServer, ConnectGivesUpWithinTheLimit) {
         bool found = false;
         for (const QString& d : odbcDriverNames())
             found |= d.startsWith(QLatin1String(c.odbcDriver), Qt::CaseInsensitive);
-        if (!found) GTEST_SKIP() << "no " << c.odbcDriver << " ODBC driver";
+        if (!found) BD_SKIP_MISSING() << "no " << c.odbcDriver << " ODBC driver";
     }
     SilentListener listener;
     ASSERT_GT(listener.port(), 0);
@@ -121,7 +122,7 @@ TEST(SilentServer, ThroughADataSourceName) {
     bool found = false;
     for (const QString& d : odbcDriverNames())
         found |= d.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive);
-    if (!found) GTEST_SKIP() << "no MariaDB ODBC driver";
+    if (!found) BD_SKIP_MISSING() << "no MariaDB ODBC driver";
     if (!odbcDataSourceNames().contains("bdsilent"))
         GTEST_SKIP() << "the driver manager read its files before";
     Connection cn;

@@ -1,4 +1,5 @@
 // One small data set read through every engine gives the same rows, type numbers and classes.
+#include "common/TestSupport.h"
 #include "platform/db/ColumnReader.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
@@ -109,12 +110,7 @@ TEST_P(DataSet, SameRowsTypesAndClassesThroughEveryEngine) {
     QTemporaryDir dir;
     QString skip;
     const auto [cs, table] = GetParam().make(dir.path(), skip);
-    if (!skip.isEmpty()) {
-        const bool server =
-            QString(GetParam().name).contains("Maria") || QString(GetParam().name).contains("Postgre");
-        if (server && inCi()) FAIL() << "CI must provide the test servers: " << skip.toStdString();
-        GTEST_SKIP() << skip.toStdString();
-    }
+    if (!skip.isEmpty()) BD_SKIP_MISSING() << skip.toStdString();
     Connection c;
     QString error;
     ASSERT_TRUE(c.open(cs, 10, &error)) << error.toStdString();

@@ -184,7 +184,7 @@ struct Server {
     int port = 0;
 };
 
-// The server the CI scripts started, or nullopt (and the test is skipped; outside CI only).
+// The server the CI scripts started, or nullopt (the test is skipped; under BD_TEST_REQUIRE_ALL it fails).
 inline std::optional<Server> server(const char* prefix) {
     const QString p = QString::fromLatin1(prefix);
     Server s;
@@ -195,10 +195,6 @@ inline std::optional<Server> server(const char* prefix) {
     s.db = qEnvironmentVariable(("BD_TEST_" + p + "_DB").toLatin1());
     if (s.host.isEmpty()) return std::nullopt;
     return s;
-}
-
-inline bool inCi() {
-    return qEnvironmentVariable("CI") == "true";
 }
 
 // A connection of Qt's own driver to the server under the given name (removed by the caller).

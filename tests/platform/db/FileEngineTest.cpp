@@ -1,5 +1,6 @@
 // Desktop files imported into SQLite: the shared desktop-database fixtures, SQL dialect, read-only
 // imports, the cache and the columnar reader's treatment of values.
+#include "common/TestSupport.h"
 #include "platform/dates/OleDate.h"
 #include "platform/db/ColumnReader.h"
 #include "platform/db/Connection.h"
@@ -37,7 +38,7 @@ QVector<QVariantList> allRows(Connection& c, const QString& sql, QVector<Field>*
 
 TEST(FileEngine, AccessMdbFixture) {
     const QString f = desktopDb("users.mdb");
-    if (!QFileInfo::exists(f)) GTEST_SKIP() << "no shared fixture " << f.toStdString();
+    if (!QFileInfo::exists(f)) BD_SKIP_MISSING() << "no shared fixture " << f.toStdString();
     Connection c;
     QString error;
     ASSERT_TRUE(c.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + f, 10, &error))
@@ -70,7 +71,7 @@ TEST(FileEngine, AccessMdbFixture) {
 
 TEST(FileEngine, AccessAccdbFixtureTypes) {
     const QString f = desktopDb("types2010.accdb");
-    if (!QFileInfo::exists(f)) GTEST_SKIP() << "no shared fixture " << f.toStdString();
+    if (!QFileInfo::exists(f)) BD_SKIP_MISSING() << "no shared fixture " << f.toStdString();
     Connection c;
     QString error;
     ASSERT_TRUE(c.open("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + f, 10, &error))

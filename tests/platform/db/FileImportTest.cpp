@@ -2,6 +2,7 @@
 // queries, and sources that are no data files.
 #include "platform/db/FileImport.h"
 #include "common/Seams.h"
+#include "common/TestSupport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
 #include "platform/db/OfficeFiles.h"
@@ -188,13 +189,13 @@ TEST(FileImport, XlsxHeaderlessSheetsAreTypedFromTheirDataAndKeywordColumnsCanBe
 
 TEST(FileImport, AccessNumbersAreReadInTheCLocaleWhateverTheUsersLocale) {
     const QString f = desktopDb("types2010.accdb");
-    if (!QFileInfo::exists(f)) GTEST_SKIP() << "no shared fixture " << f.toStdString();
+    if (!QFileInfo::exists(f)) BD_SKIP_MISSING() << "no shared fixture " << f.toStdString();
     if (!kProgramsRun) GTEST_SKIP() << "starts localedef";
     // A comma-decimal locale of our own, built beside the test.
     QTemporaryDir dir;
     QProcess p;
     p.start("localedef", {"-i", "de_DE", "-f", "UTF-8", dir.filePath("de_DE.UTF-8")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) GTEST_SKIP() << "cannot build a German locale";
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) BD_SKIP_MISSING() << "cannot build a German locale";
     const QByteArray oldPath = qgetenv("LOCPATH");
     qputenv("LOCPATH", dir.path().toLocal8Bit());
     const std::string old = std::setlocale(LC_NUMERIC, nullptr);
@@ -206,7 +207,7 @@ TEST(FileImport, AccessNumbersAreReadInTheCLocaleWhateverTheUsersLocale) {
         qunsetenv("LOCPATH");
     else
         qputenv("LOCPATH", oldPath);
-    if (!german) GTEST_SKIP() << "the German locale does not load";
+    if (!german) BD_SKIP_MISSING() << "the German locale does not load";
     ASSERT_EQ(r.rows.size(), 2) << r.error.toStdString();
     EXPECT_DOUBLE_EQ(r.rows[1][0].toDouble(), 444.555);
     EXPECT_DOUBLE_EQ(r.rows[1][1].toDouble(), 3.5);
@@ -215,7 +216,7 @@ TEST(FileImport, AccessNumbersAreReadInTheCLocaleWhateverTheUsersLocale) {
 
 TEST(FileImport, AccessSavedQueriesAreViewsOrSayWhyNot) {
     const QString f = desktopDb("users.mdb");
-    if (!QFileInfo::exists(f)) GTEST_SKIP() << "no shared fixture " << f.toStdString();
+    if (!QFileInfo::exists(f)) BD_SKIP_MISSING() << "no shared fixture " << f.toStdString();
     clearImportCache();
     Connection c;
     QString error;
@@ -297,7 +298,7 @@ TEST(FileImport, AccessPropertyBlobsThatWouldNotMoveOnAreDamaged) {
 // allocate for ever: it is refused with the database's name.
 TEST(FileImport, AccessCatalogueWithALoopingPropertyRecordIsRefused) {
     const QString f = desktopDb("users.mdb");
-    if (!QFileInfo::exists(f)) GTEST_SKIP() << "no shared fixture " << f.toStdString();
+    if (!QFileInfo::exists(f)) BD_SKIP_MISSING() << "no shared fixture " << f.toStdString();
     QFile in(f);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QByteArray bytes = in.readAll();
@@ -456,7 +457,7 @@ TEST(FileImport, TextValuesAreReadAsTheirWritersMeantThem) {
 // "Unicode text" as LibreOffice saves it (UTF-16 with a byte-order mark, tab-delimited), alone and in a
 // folder of other text files; a file of the folder that cannot be imported is left out with its name.
 TEST(FileImport, UnicodeTextIsDecodedAndOneBadFileOfAFolderLeavesTheOthers) {
-    if (bd::dbtest::soffice().isEmpty()) GTEST_SKIP() << "LibreOffice is missing";
+    if (bd::dbtest::soffice().isEmpty()) BD_SKIP_MISSING() << "LibreOffice is missing";
     QTemporaryDir dir;
     const QString source = dir.filePath("unicode.fods");
     using namespace bd::dbtest;
@@ -496,9 +497,9 @@ TEST(FileImport, UnicodeTextIsDecodedAndOneBadFileOfAFolderLeavesTheOthers) {
 // the joins made by Python), and Access's own count for "In Dried" (37 rows, 13 of them "Yes").
 TEST(FileImport, AccessSavedQueriesWithJoinsGiveTheDatabasesRows) {
     const QString f = bd::test::sharedDir() + "/fixtures/real-files/fruit.mdb";
-    if (!QFileInfo::exists(f)) GTEST_SKIP() << "no real files beside the project";
+    if (!QFileInfo::exists(f)) BD_SKIP_MISSING() << "no real files beside the project";
     if (QStandardPaths::findExecutable("mdb-export").isEmpty())
-        GTEST_SKIP() << "mdbtools' mdb-export missing";
+        BD_SKIP_MISSING() << "mdbtools' mdb-export missing";
     if (!kProgramsRun) GTEST_SKIP() << "starts mdb-export";
     QProcess p;
     p.start(bd::dbtest::debianPython(), {"-c", R"(import csv, io, subprocess, sys

@@ -1,5 +1,6 @@
 // The servers' own client libraries read a result into the same columns as the generic reader does
 // through Qt's drivers: type numbers, kinds, NULLs and values, type by type and at the edges.
+#include "common/TestSupport.h"
 #include "platform/dates/OleDate.h"
 #include "platform/db/ColumnReader.h"
 #include "platform/db/Connection.h"
@@ -130,8 +131,7 @@ protected:
     void SetUp() override {
         const auto s = server(GetParam().prefix);
         if (!s) {
-            if (inCi()) FAIL() << "CI must provide the test servers";
-            GTEST_SKIP() << "no " << GetParam().prefix << " test server";
+            BD_SKIP_MISSING() << "no " << GetParam().prefix << " test server";
         }
         const QString t = table(GetParam());
         QStringList setup = {"DROP TABLE IF EXISTS " + t};
@@ -270,13 +270,13 @@ TEST(ServersOdbcText, NarrowOnlyWhereTheDriverGivesUtf8) {
         ASSERT_TRUE(c.open(connectionString(*s, k.provider), 10, &error)) << error.toStdString();
         EXPECT_EQ(detail::odbcNarrowTextIsUtf8(*c.session()), k.utf8) << k.provider;
     }
-    if (tried == 0) GTEST_SKIP() << "no test server";
+    if (tried == 0) BD_SKIP_MISSING() << "no test server";
 }
 
 // Bytes that are not UTF-8 (a Latin-1 column sent without conversion) are left to the generic reader.
 TEST(ServersOdbcText, BytesThatAreNotUtf8GoToTheGenericReader) {
     const auto s = server("MYSQL");
-    if (!s) GTEST_SKIP() << "no MYSQL test server";
+    if (!s) BD_SKIP_MISSING() << "no MYSQL test server";
     const QString failed =
         runOn(*s, "QMYSQL",
               {"DROP TABLE IF EXISTS bd_native_latin1",
@@ -301,7 +301,7 @@ TEST(ServersOdbcText, BytesThatAreNotUtf8GoToTheGenericReader) {
 // chooses; either way the connection is left as the user's string made it.
 TEST(ServersOdbcCursor, PostgresReadsThroughACursorOnlyForTheReader) {
     const auto s = server("PGSQL");
-    if (!s) GTEST_SKIP() << "no PGSQL test server";
+    if (!s) BD_SKIP_MISSING() << "no PGSQL test server";
     const QString failed =
         runOn(*s, "QPSQL",
               {"DROP TABLE IF EXISTS bd_native_cursor", "CREATE TABLE bd_native_cursor (id int)",
@@ -353,7 +353,7 @@ TEST(ServersOdbcCursor, PostgresReadsThroughACursorOnlyForTheReader) {
 // A data source that sets the driver's cursor either way is followed.
 TEST(ServersOdbcCursor, ADataSourceThatChoosesIsFollowed) {
     const auto s = server("PGSQL");
-    if (!s) GTEST_SKIP() << "no PGSQL test server";
+    if (!s) BD_SKIP_MISSING() << "no PGSQL test server";
     // The driver manager reads where the user's data sources are once, at its first call.
     QTemporaryDir dir;
     const QString ini = dir.filePath("odbc.ini");

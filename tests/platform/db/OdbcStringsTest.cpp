@@ -1,6 +1,7 @@
 // ODBC strings as other systems write them reach the real servers: MSDASQL's Data Source as the data
 // source name, the ODBC string nested in Extended Properties, and drivers named as another system
 // installs them.
+#include "common/TestSupport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
 
@@ -12,8 +13,7 @@ using namespace bd::dbtest;
 TEST(OdbcStrings, OtherSystemsStringsReachTheServers) {
     const auto my = server("MYSQL"), pg = server("PGSQL");
     if (!my || !pg) {
-        if (inCi()) FAIL() << "CI must provide the test servers";
-        GTEST_SKIP() << "no test servers";
+        BD_SKIP_MISSING() << "no test servers";
     }
     // The driver manager reads where the user's data sources are once, at its first call.
     QTemporaryDir dir;

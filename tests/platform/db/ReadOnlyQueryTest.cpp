@@ -1,5 +1,6 @@
 // A cube's SQL runs as one read-only statement on every engine: what would write, attach, vacuum,
 // load code or run a second statement is refused with a message, and nothing changes.
+#include "common/TestSupport.h"
 #include "platform/db/ColumnReader.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
@@ -220,8 +221,7 @@ TEST_P(ReadOnlyServer, OnlyOneReadingStatementRuns) {
     const ServerCase& k = GetParam();
     const auto s = server(k.prefix);
     if (!s) {
-        if (inCi()) FAIL() << "CI must provide the test servers";
-        GTEST_SKIP() << "no " << k.prefix << " test server";
+        BD_SKIP_MISSING() << "no " << k.prefix << " test server";
     }
     const QString table = QStringLiteral("bd_ro_%1").arg(QString(k.name).toLower());
     const bool my = k.kind == SqlDialect::MySql;

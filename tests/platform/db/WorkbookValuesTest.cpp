@@ -1,6 +1,7 @@
 // Workbooks written by other programs (.xls and .xlsx), every cell compared with what an independent
 // reader (xlrd, openpyxl) reads in the same file: formula results, dates of both date systems, times
 // of day, truth values, numbers in text columns, trailing formatted rows, empty and too wide sheets.
+#include "common/TestSupport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
 #include "platform/db/FileImport.h"
@@ -134,7 +135,7 @@ void expectSameAsIndependentReader(const QStringList& files) {
 class WorkbookValues : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveIndependentReaders()) GTEST_SKIP() << "python3 with xlrd and openpyxl is missing";
+        if (!haveIndependentReaders()) BD_SKIP_MISSING() << "python3 with xlrd and openpyxl is missing";
     }
 };
 
@@ -144,13 +145,13 @@ TEST_F(WorkbookValues, RealFilesReadAsAnIndependentReaderReadsThem) {
         for (const char* suffix : {".xls", ".xlsx"})
             if (QFileInfo::exists(realFile(QString(name) + suffix)))
                 files << realFile(QString(name) + suffix);
-    if (files.isEmpty()) GTEST_SKIP() << "no real files beside the project";
+    if (files.isEmpty()) BD_SKIP_MISSING() << "no real files beside the project";
     expectSameAsIndependentReader(files);
 }
 
 // The kinds of cell that spreadsheet programs write, as LibreOffice saves them in both formats.
 TEST_F(WorkbookValues, LibreOfficeWorkbooksReadAsAnIndependentReaderReadsThem) {
-    if (soffice().isEmpty()) GTEST_SKIP() << "LibreOffice is missing";
+    if (soffice().isEmpty()) BD_SKIP_MISSING() << "LibreOffice is missing";
     QVector<QVector<OdfCell>> rows = {{odfText("Id"), odfText("Twice"), odfText("Label"), odfText("Big"),
                                        odfText("Day"), odfText("Clock"), odfText("Flag"), odfText("Mixed"),
                                        odfText("Error")}};
@@ -212,7 +213,7 @@ TEST_F(WorkbookValues, NumbersInTextColumnsKeepEveryDigit) {
 }
 
 TEST_F(WorkbookValues, ASheetTooWideForATableIsLeftOutWithItsNameAndTheOthersImport) {
-    if (soffice().isEmpty()) GTEST_SKIP() << "LibreOffice is missing";
+    if (soffice().isEmpty()) BD_SKIP_MISSING() << "LibreOffice is missing";
     QTemporaryDir dir;
     QVector<OdfCell> wide;
     for (int i = 0; i < 2500; ++i)

@@ -278,7 +278,8 @@ int pdfPages(const QString& pdf) {
 // The printed table: every number whole on its line, landscape when the table is wide, headers on
 // every page.
 TEST(PivotPrint, FitsThePageWithoutWrappingANumber) {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        BD_SKIP_MISSING() << "pdftotext is not installed";
     QTemporaryDir dir;
     struct Case {
         const char* name;

@@ -1,5 +1,6 @@
 // The builder on the test servers: mixed-case tables and views listed, joined and quoted as each
 // engine (native driver or ODBC) needs, and the SQL it writes runs there.
+#include "common/TestSupport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTestData.h"
 #include "platform/querybuilder/QueryBuilder.h"
@@ -10,8 +11,7 @@ TEST(BuilderOnServers, JoinsMixedCaseTablesAndViewsAndTheSqlRuns) {
     for (const char* prefix : {"MYSQL", "PGSQL"}) {
         const auto s = server(prefix);
         if (!s) {
-            if (inCi()) FAIL() << "CI must provide the test servers";
-            GTEST_SKIP() << "skipped: no test servers";
+            BD_SKIP_MISSING() << "skipped: no test servers";
         }
         const bool my = QString(prefix) == "MYSQL";
         ASSERT_EQ(createServerTable(my ? "QMYSQL" : "QPSQL", *s, "QbSales"), QString());
