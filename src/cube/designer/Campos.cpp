@@ -201,15 +201,15 @@ QWidget* Campos::buildConnectionTab() {
 QWidget* Campos::buildFieldsTab() {
     auto* fields = new QWidget;
     auto* fl = new QGridLayout(fields);
-    auto* modos = new QHBoxLayout;
-    modos->addWidget(cmdSelCamCal);
-    modos->addWidget(cmdShowFilters);
-    modos->addStretch(1);
-    modos->addWidget(cmdFieldProperties);
-    modos->addWidget(cmdCalcField);
-    modos->addWidget(cmdChartProperties);
-    modos->addWidget(UpDown);
-    fl->addLayout(modos, 0, 1);
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(cmdSelCamCal);
+    modes->addWidget(cmdShowFilters);
+    modes->addStretch(1);
+    modes->addWidget(cmdFieldProperties);
+    modes->addWidget(cmdCalcField);
+    modes->addWidget(cmdChartProperties);
+    modes->addWidget(UpDown);
+    fl->addLayout(modes, 0, 1);
     // spCam keeps the width of its columns; the measure and filter grids share the rest.
     fl->addWidget(spCam, 1, 0);
     fl->addWidget(spCal, 1, 1);

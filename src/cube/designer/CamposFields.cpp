@@ -90,7 +90,7 @@ void Campos::QuitarFilaEnFiltros(const QString& Campo) {
     // The user-filter grid shows captions; its field name is the cell tag. Its row count is the
     // number of conditions, so it shrinks with each row taken out.
     Grid& u = *VCubo->spUsrFil;
-    bool quitadas = false;
+    bool removedAny = false;
     for (int r = 1; r <= u.maxRows();) {
         const QString tag = u.cellTag(Cubo::ColUsrCampo, r);
         const QString name = tag.isEmpty() ? u.text(Cubo::ColUsrCampo, r) : tag;
@@ -98,18 +98,18 @@ void Campos::QuitarFilaEnFiltros(const QString& Campo) {
             u.deleteRows(r, 1);
             u.setMaxRows(u.maxRows() - 1);
             FiltrosCambiados = true;
-            quitadas = true;
+            removedAny = true;
         } else {
             ++r;
         }
     }
-    if (quitadas) VCubo->AplicarParentesis();
+    if (removedAny) VCubo->AplicarParentesis();
 }
 
 void Campos::BorrarCamposNoEnQuery() {
     // Pass after pass until one removes nothing: however many fields vanished, all of them go.
-    for (bool quitado = true; quitado;) {
-        quitado = false;
+    for (bool removed = true; removed;) {
+        removed = false;
         Grid& g = *spCam;
         for (int r = 1; r <= g.maxRows();) {
             const QString name = g.text(ColCampo, r);
@@ -121,7 +121,7 @@ void Campos::BorrarCamposNoEnQuery() {
             QuitarFilaEnCalculados(name);
             QuitarFilaEnFiltros(name);
             g.deleteRows(r, 1);
-            quitado = true;
+            removed = true;
         }
     }
 }
@@ -191,9 +191,9 @@ void Campos::Iniciar() {
         if (!alive(VinsCube)) return;
     }
 
-    const bool abierta = General::AbrirConexion(*VinsCube);
+    const bool opened = General::AbrirConexion(*VinsCube);
     if (!alive(VinsCube)) return;
-    if (!abierta) {
+    if (!opened) {
         PaintBackground(txtConeccion, ColorError);
         sr.restore();
         IndicarConeccion();

@@ -31,10 +31,10 @@ struct FormulaTarget {
 // formula too and must not be taken for the measure.
 FormulaTarget findTarget(const Grid& g, const QString& id) {
     FormulaTarget d;
-    const QString buscado = id.toUpper();
+    const QString wanted = id.toUpper();
     for (int r = 1; r <= g.maxRows(); ++r) {
         const QString name = g.text(DefinitionGrids::ColMedida, r);
-        if (name.isEmpty() || name.toUpper() != buscado) continue;
+        if (name.isEmpty() || name.toUpper() != wanted) continue;
         if (g.cellTag(DefinitionGrids::TagFormula, r).isEmpty()) {
             d.ordinaryMeasure = name;
             return d;

@@ -36,8 +36,8 @@ void Campos::connectWindowHandlers() {
     for (bd::grid::Grid* g : {spCam.data(), spCal.data()})
         connect(g, &bd::grid::Grid::clicked, this, &Campos::DestroyBalloon);
     // Keys on the existing commands: F5 refreshes, Ctrl+S saves the cube through its viewer.
-    auto* refrescar = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(refrescar, &QShortcut::activated, this, [this] {
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refresh, &QShortcut::activated, this, [this] {
         if (bd::toolbar::Tool* t = AB->tool(QStringLiteral("Conectar"))) AB->clickTool(t);
     });
     auto* save = new QShortcut(QKeySequence::Save, this);

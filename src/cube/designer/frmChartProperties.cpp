@@ -60,8 +60,8 @@ frmChartProperties::frmChartProperties(QWidget* parent) : QDialog(parent) {
 }
 
 bool frmChartProperties::isQuantity(const QString& text) {
-    static const QRegularExpression digitos(QStringLiteral("^\\d+$"));
-    return digitos.match(text.trimmed()).hasMatch();
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    return digits.match(text.trimmed()).hasMatch();
 }
 
 void frmChartProperties::cmdAceptar_Click() {

@@ -154,7 +154,7 @@ TEST_F(UserFilters, AnOrRowsTextPickerListsTheBaseRowsValues) {
 }
 
 TEST_F(UserFilters, APickerClosedWithoutOkChangesNothing) {
-    const double antes = totalAmount();
+    const double before = totalAmount();
     for (int col : {Cubo::ColUsrDesde, Cubo::ColUsrHasta}) {
         bd::test::ScopedDialogHandler handler([](QDialog* d) {
             d->close();
@@ -166,7 +166,7 @@ TEST_F(UserFilters, APickerClosedWithoutOkChangesNothing) {
         EXPECT_FALSE(refreshed());
         EXPECT_FALSE(frmSelectText::loaded());
     }
-    EXPECT_EQ(totalAmount(), antes);
+    EXPECT_EQ(totalAmount(), before);
 }
 
 TEST_F(UserFilters, BetweenTextValuesStartFromTheRowsValuesAndLimits) {

@@ -31,10 +31,10 @@ struct ToolbarFixture : ::testing::Test {
     bd::test::ScriptedFileDialogs dialogs;
     bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam{&dialogs};
     test::ScriptedFileWrites writes;
-    int dialogos = 0;
+    int dialogsRun = 0;
     QStringList dialogClasses;
     bd::test::ScopedDialogHandler runner{[this](QDialog* d) {
-        ++dialogos;
+        ++dialogsRun;
         dialogClasses << d->metaObject()->className();
         return 0;
     }};
@@ -164,7 +164,7 @@ TEST_F(ToolbarFixture, EachToolNameRunsItsCommand) {
         prompts->prompts.clear();
         dialogs.requests.clear();
         created.clear();
-        dialogos = 0;
+        dialogsRun = 0;
         dialogClasses.clear();
         w->c->UltimaConsultaSQL.clear();
         w->c->hide();
@@ -221,12 +221,12 @@ TEST_F(ToolbarFixture, EachToolNameRunsItsCommand) {
 TEST_F(ToolbarFixture, TheChartToolHidesAndShowsTheChartAndTheStateIsSaved) {
     w->v->show();
     ASSERT_FALSE(w->v->ToolChecked(Cubo::ToolNoChart));
-    for (bool oculto : {true, false}) {
-        SCOPED_TRACE(oculto);
+    for (bool chartHidden : {true, false}) {
+        SCOPED_TRACE(chartHidden);
         ASSERT_TRUE(press("Band2", "noGrph"));
-        EXPECT_EQ(w->v->ToolChecked(Cubo::ToolNoChart), oculto);
-        EXPECT_EQ(tool("Band2", "noGrph")->checked(), oculto);
-        EXPECT_EQ(w->v->CHA->isVisibleTo(w->v), !oculto);
+        EXPECT_EQ(w->v->ToolChecked(Cubo::ToolNoChart), chartHidden);
+        EXPECT_EQ(tool("Band2", "noGrph")->checked(), chartHidden);
+        EXPECT_EQ(w->v->CHA->isVisibleTo(w->v), !chartHidden);
         // The toolbars wait for TimerWait.
         EXPECT_FALSE(w->v->AB->isEnabled());
         EXPECT_TRUE(w->v->TimerWait->isEnabled());
@@ -235,12 +235,12 @@ TEST_F(ToolbarFixture, TheChartToolHidesAndShowsTheChartAndTheStateIsSaved) {
 
         // The first save asks for the file, the second writes it again.
         const QString path = home.path("chart.cub");
-        if (oculto) dialogs.answers << path;
+        if (chartHidden) dialogs.answers << path;
         ASSERT_TRUE(press("Band2", "Guardar"));
-        EXPECT_EQ(w->c->spSave->text(Campos::ColProperty, Campos::FilaSinGrafico), oculto ? "1" : "");
+        EXPECT_EQ(w->c->spSave->text(Campos::ColProperty, Campos::FilaSinGrafico), chartHidden ? "1" : "");
         test::LinkedViewer other;
         ASSERT_TRUE(other.v->Abrir(path)) << prompts->texts().join(" / ").toStdString();
-        EXPECT_EQ(other.v->ToolChecked(Cubo::ToolNoChart), oculto);
+        EXPECT_EQ(other.v->ToolChecked(Cubo::ToolNoChart), chartHidden);
         other.v->Salvar = false;
     }
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
@@ -354,15 +354,15 @@ TEST_F(ToolbarFixture, TheFiltersToolShowsAndHidesThePane) {
 // disabled are enabled again.
 TEST_F(ToolbarFixture, AnErrorInsideACommandIsShownAndTheToolbarsComeBack) {
     w->c->spCam->setMaxRows(0); // the refresh stops with a message, which fails here
-    bool lanzado = false;
+    bool launched = false;
     prompts->onAsk = [&](const os::Prompt&) {
-        if (lanzado) return;
-        lanzado = true;
+        if (launched) return;
+        launched = true;
         throw std::runtime_error("the message box could not be shown");
     };
     ASSERT_TRUE(press("Band2", "Conectar"));
     prompts->onAsk = nullptr;
-    ASSERT_TRUE(lanzado);
+    ASSERT_TRUE(launched);
     ASSERT_EQ(prompts->prompts.size(), 2);
     EXPECT_EQ(prompts->prompts[1].text, "the message box could not be shown");
     EXPECT_TRUE(w->v->AB->isEnabled());
@@ -474,15 +474,15 @@ TEST_F(ToolbarFixture, At700PixelsTheToolsThatDoNotFitAreReachedThroughTheOverfl
 
     QMenu* menu = ab.overflowMenu();
     emit menu->aboutToShow();
-    QAction* exportar = nullptr;
+    QAction* exportAction = nullptr;
     QMenu* config = nullptr;
     for (QAction* a : menu->actions()) {
-        if (a->text() == "Export") exportar = a;
+        if (a->text() == "Export") exportAction = a;
         if (a->menu() && a->text() == "Config") config = a->menu();
     }
-    ASSERT_NE(exportar, nullptr);
+    ASSERT_NE(exportAction, nullptr);
     ASSERT_NE(config, nullptr) << "the Config menu band is left off too";
-    exportar->trigger();
+    exportAction->trigger();
     EXPECT_TRUE(Export::loaded() && Export::instance()->isVisible());
     Export::unload();
     v.grab().save(QCoreApplication::applicationDirPath() + "/viewer-700.png");

@@ -30,30 +30,30 @@ using bd::test::LocalHttpServer;
 
 namespace {
 
-std::shared_ptr<db::ColumnarResult> salesResult(int clientes = 0) {
-    db::ColumnData cliente, importe, units;
-    cliente.name = "Customer", cliente.kind = db::ColumnKind::Text;
-    importe.name = "Amount", importe.kind = db::ColumnKind::Real, importe.adoType = 5;
+std::shared_ptr<db::ColumnarResult> salesResult(int customers = 0) {
+    db::ColumnData customer, amount, units;
+    customer.name = "Customer", customer.kind = db::ColumnKind::Text;
+    amount.name = "Amount", amount.kind = db::ColumnKind::Real, amount.adoType = 5;
     units.name = "Unit Count", units.kind = db::ColumnKind::Integer, units.adoType = 3;
     auto row = [&](uint32_t c, double i, int u) {
-        cliente.codes.push_back(c);
-        importe.reals.push_back(i);
+        customer.codes.push_back(c);
+        amount.reals.push_back(i);
         units.ints.push_back(u);
     };
-    if (clientes == 0) {
-        cliente.dict = {"O'Brien & Sons", "Lee", "Nunez"};
+    if (customers == 0) {
+        customer.dict = {"O'Brien & Sons", "Lee", "Nunez"};
         row(0, 1234.5, 3);
         row(1, 5, 1);
         row(2, 99.25, 2);
     } else {
-        for (int i = 0; i < clientes; ++i) {
-            cliente.dict.push_back(QStringLiteral("C%1").arg(i, 6, 10, QChar('0')).toStdString());
+        for (int i = 0; i < customers; ++i) {
+            customer.dict.push_back(QStringLiteral("C%1").arg(i, 6, 10, QChar('0')).toStdString());
             row(uint32_t(i), i, 1);
         }
     }
     auto r = std::make_shared<db::ColumnarResult>();
-    r->rowCount = cliente.codes.size();
-    r->columns = {cliente, importe, units};
+    r->rowCount = customer.codes.size();
+    r->columns = {customer, amount, units};
     return r;
 }
 
