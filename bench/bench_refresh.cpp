@@ -95,23 +95,23 @@ class RefreshRig {
 public:
     RefreshRig(const QString& connectionString, const QString& sql) {
         viewer_->VinsCube = cube_;
-        viewer_->Vcampos = campos_;
-        campos_->VinsCube = cube_;
-        campos_->VCubo = viewer_;
+        viewer_->Vcampos = designer_;
+        designer_->VinsCube = cube_;
+        designer_->VCubo = viewer_;
         cube_->CubeConnectionString = connectionString;
-        campos_->txtConeccion->setPlainText(connectionString);
+        designer_->txtConeccion->setPlainText(connectionString);
         cube_->CubeSqlQuery = sql;
-        campos_->txtQuery->setPlainText(sql);
+        designer_->txtQuery->setPlainText(sql);
         const QStringList dims = {"region", "product", "year", "month"};
         for (int r = 0; r < dims.size(); ++r) {
-            campos_->spCam->setText(DefinitionGrids::ColCampo, r + 1, dims[r]);
-            campos_->spCam->setText(DefinitionGrids::ColDimension, r + 1, "1");
+            designer_->spCam->setText(DefinitionGrids::ColCampo, r + 1, dims[r]);
+            designer_->spCam->setText(DefinitionGrids::ColDimension, r + 1, "1");
         }
         const QStringList measures = {"amount", "qty"};
         for (int r = 0; r < measures.size(); ++r) {
-            campos_->spCal->setText(DefinitionGrids::ColMedida, r + 1, measures[r]);
-            campos_->spCal->setText(DefinitionGrids::ColVisible, r + 1, "1");
-            campos_->spCal->setText(DefinitionGrids::ColAgregado, r + 1, "Sum");
+            designer_->spCal->setText(DefinitionGrids::ColMedida, r + 1, measures[r]);
+            designer_->spCal->setText(DefinitionGrids::ColVisible, r + 1, "1");
+            designer_->spCal->setText(DefinitionGrids::ColAgregado, r + 1, "Sum");
         }
         viewer_->resize(1200, 800);
     }
@@ -120,8 +120,8 @@ public:
     // The definition loaded into the viewer (a first read), then the layout a user would keep.
     bool load() {
         bd::os::setPrompter(&prompter_); // rigs that take turns each hear their own messages
-        campos_->Recarga = true;
-        campos_->CargarDefinicionEnCubo();
+        designer_->Recarga = true;
+        designer_->CargarDefinicionEnCubo();
         bd::pivot::PivotTable& dc = *viewer_->DC;
         if (dc.resultRows() == 0) return false;
         dc.fields().item("region")->setOrientation(bd::pivot::RowArea);
@@ -131,7 +131,7 @@ public:
     }
     bool refresh(size_t rows) {
         bd::os::setPrompter(&prompter_);
-        campos_->Refrescar();
+        designer_->Refrescar();
         viewer_->DC->viewport()->repaint();
         QCoreApplication::processEvents();
         return failures() == 0 && viewer_->DC->data() && viewer_->DC->data()->rowCount == rows &&
@@ -157,7 +157,7 @@ private:
         ~Prompter() override { bd::os::setPrompter(previous); }
     } prompter_;
     QPointer<Cubo> viewer_ = new Cubo;
-    QPointer<Campos> campos_ = new Campos;
+    QPointer<Campos> designer_ = new Campos;
     QPointer<InsCube> cube_ = new InsCube;
 };
 

@@ -67,7 +67,7 @@ struct MeasureGrid {
     grid::Grid& cal = *defs.spCal;
     // A main row (aggregate given) or a sub-row (aggregate empty, as the "+" button makes it).
     void row(int r, const QString& measure, const QString& aggregate, const QString& from, const QString& to,
-             const QString& destinatarios = "x@example.com", const QString& totales = "0") {
+             const QString& recipients = "x@example.com", const QString& totals = "0") {
         cal.setText(G::ColMedida, r, measure);
         if (aggregate.isEmpty()) {
             cal.setCellType(G::ColAgregado, r, grid::TypePlain);
@@ -76,8 +76,8 @@ struct MeasureGrid {
         }
         cal.setText(G::ColLimiteInferior, r, from);
         cal.setText(G::ColLimiteSuperior, r, to);
-        cal.setText(G::ColIncluirTotales, r, totales);
-        General::EscribirCelda(cal, G::ColDestinatarios, r, destinatarios);
+        cal.setText(G::ColIncluirTotales, r, totals);
+        General::EscribirCelda(cal, G::ColDestinatarios, r, recipients);
     }
 };
 

@@ -39,8 +39,8 @@ bool marked(QWidget* w) {
     return w->palette().color(role) == bd::olecolor::oleToColor(Campos::ColorError);
 }
 
-QString mark(const QString& tarea) {
-    return os::GetSetting("OE", "CUBO", tarea);
+QString mark(const QString& task) {
+    return os::GetSetting("OE", "CUBO", task);
 }
 
 // A viewer with its designer over a cube saved as "Weekly Sales.cub", the scheduler program recorded.

@@ -30,7 +30,7 @@ struct UploadPropsFixture : ::testing::Test {
     QString row(int r) const { return c.Property(r); }
     void put(int r, const QString& t) { c.spSave->setText(Campos::ColProperty, r, t); }
     // Opens the dialog from the designer's button; fill answers it.
-    void abrir(const std::function<int(frmUploadProperties&)>& fill) {
+    void open(const std::function<int(frmUploadProperties&)>& fill) {
         bd::test::ScopedDialogHandler h([&](QDialog* d) {
             auto* dlg = qobject_cast<frmUploadProperties*>(d);
             EXPECT_NE(dlg, nullptr);
@@ -47,7 +47,7 @@ TEST_F(UploadPropsFixture, TheDialogShowsTheRowsAndACompleteAddress) {
     put(Campos::FilaSubirAlSalir, "1");
     put(Campos::FilaMailsSubida, "a@test; b@test");
     bool shown = false;
-    abrir([&](frmUploadProperties& d) {
+    open([&](frmUploadProperties& d) {
         shown = true;
         EXPECT_EQ(d.windowTitle(), "Upload config");
         EXPECT_FALSE(w.cube->IdExportCube.isEmpty()); // given when the dialog opens
@@ -59,7 +59,7 @@ TEST_F(UploadPropsFixture, TheDialogShowsTheRowsAndACompleteAddress) {
     });
     EXPECT_TRUE(shown);
     put(Campos::FilaPixelesFuente, "22");
-    abrir([&](frmUploadProperties& d) {
+    open([&](frmUploadProperties& d) {
         EXPECT_EQ(d.txtFontPix->text(), "22");
         return int(QDialog::Rejected);
     });
@@ -67,7 +67,7 @@ TEST_F(UploadPropsFixture, TheDialogShowsTheRowsAndACompleteAddress) {
 
 TEST_F(UploadPropsFixture, OkWritesTheRowsAndMarksTheCubeChanged) {
     put(Campos::FilaSubirAlSalir, "1");
-    abrir([&](frmUploadProperties& d) {
+    open([&](frmUploadProperties& d) {
         d.chkUpload->setChecked(false);
         d.txtMailAlert->setText("boss@test");
         d.txtFontPix->setText("abc");
@@ -85,13 +85,13 @@ TEST_F(UploadPropsFixture, OkWritesTheRowsAndMarksTheCubeChanged) {
 }
 
 TEST_F(UploadPropsFixture, FontSizeOutOfRangeByTheKeyboardIsStoredAsZero) {
-    abrir([&](frmUploadProperties& d) {
+    open([&](frmUploadProperties& d) {
         d.txtFontPix->setText("250"); // OK pressed without leaving the box
         d.cmdAceptar_Click();
         return int(QDialog::Accepted);
     });
     EXPECT_EQ(row(Campos::FilaPixelesFuente), "0");
-    abrir([&](frmUploadProperties& d) {
+    open([&](frmUploadProperties& d) {
         d.txtFontPix->setText(" 18 ");
         d.cmdAceptar_Click();
         return int(QDialog::Accepted);
@@ -101,7 +101,7 @@ TEST_F(UploadPropsFixture, FontSizeOutOfRangeByTheKeyboardIsStoredAsZero) {
 
 TEST_F(UploadPropsFixture, ClosingOrAnUnchangedOkChangesNothing) {
     put(Campos::FilaMailsSubida, "x@test");
-    abrir([&](frmUploadProperties& d) {
+    open([&](frmUploadProperties& d) {
         d.txtMailAlert->setText("other@test");
         d.close(); // the close box
         return int(QDialog::Rejected);
@@ -113,7 +113,7 @@ TEST_F(UploadPropsFixture, ClosingOrAnUnchangedOkChangesNothing) {
     // Stored as the dialog shows them: "0" for the check box and the size in force.
     put(Campos::FilaSubirAlSalir, "0");
     put(Campos::FilaPixelesFuente, "15");
-    abrir([&](frmUploadProperties& d) {
+    open([&](frmUploadProperties& d) {
         d.cmdAceptar_Click();
         return int(QDialog::Accepted);
     });
@@ -121,7 +121,7 @@ TEST_F(UploadPropsFixture, ClosingOrAnUnchangedOkChangesNothing) {
 }
 
 TEST_F(UploadPropsFixture, CopyTheAddressAndTheEmbedCode) {
-    abrir([&](frmUploadProperties& d) {
+    open([&](frmUploadProperties& d) {
         const QString url = d.txtUrl->text();
         d.cmdCopyUrl->click();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), url);

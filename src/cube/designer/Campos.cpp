@@ -21,9 +21,9 @@ namespace {
 class ListCombo : public QComboBox {
 public:
     using QComboBox::QComboBox;
-    std::function<void()> alAbrir;
+    std::function<void()> onOpen;
     void showPopup() override {
-        if (alAbrir) alAbrir();
+        if (onOpen) onOpen();
         QComboBox::showPopup();
     }
 };
@@ -48,9 +48,9 @@ Campos::Campos(QWidget* parent) : SchedulerDesigner(parent, Qt::Window), Definit
     cmbEngine->setInsertPolicy(QComboBox::NoInsert);
     cmbEngine->setCurrentIndex(-1);
     cmbEngine->setEditText(QString());
-    auto* tablas = new ListCombo(this);
-    tablas->alAbrir = [this] { cmbTbl_DropDown(); };
-    cmbTbl = named(tablas, "cmbTbl");
+    auto* tables = new ListCombo(this);
+    tables->onOpen = [this] { cmbTbl_DropDown(); };
+    cmbTbl = named(tables, "cmbTbl");
     cmdOpenEditor = named(new QPushButton("Open query editor", this), "cmdOpenEditor");
     cmdLastQuery = named(new QPushButton("Debug Last Query", this), "cmdLastQuery");
     cmdAceptar = named(new QPushButton("OK", this), "cmdAceptar");
@@ -201,15 +201,15 @@ QWidget* Campos::buildConnectionTab() {
 QWidget* Campos::buildFieldsTab() {
     auto* fields = new QWidget;
     auto* fl = new QGridLayout(fields);
-    auto* modos = new QHBoxLayout;
-    modos->addWidget(cmdSelCamCal);
-    modos->addWidget(cmdShowFilters);
-    modos->addStretch(1);
-    modos->addWidget(cmdFieldProperties);
-    modos->addWidget(cmdCalcField);
-    modos->addWidget(cmdChartProperties);
-    modos->addWidget(UpDown);
-    fl->addLayout(modos, 0, 1);
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(cmdSelCamCal);
+    modes->addWidget(cmdShowFilters);
+    modes->addStretch(1);
+    modes->addWidget(cmdFieldProperties);
+    modes->addWidget(cmdCalcField);
+    modes->addWidget(cmdChartProperties);
+    modes->addWidget(UpDown);
+    fl->addLayout(modes, 0, 1);
     // spCam keeps the width of its columns; the measure and filter grids share the rest.
     fl->addWidget(spCam, 1, 0);
     fl->addWidget(spCal, 1, 1);
@@ -297,26 +297,26 @@ void Campos::connectHandlers() {
         if (VinsCube) VinsCube->CubeId = t;
         if (VCubo) VCubo->updateTitles();
     });
-    auto salvar = [this] {
+    auto markUnsaved = [this] {
         if (VCubo) VCubo->Salvar = true;
     };
-    connect(txtIdCubo, &QLineEdit::textEdited, this, salvar);
-    connect(static_cast<UserEditText*>(txtDescripcion), &UserEditText::userEdited, this, salvar);
-    connect(static_cast<UserEditText*>(txtConeccion), &UserEditText::userEdited, this, [this, salvar] {
+    connect(txtIdCubo, &QLineEdit::textEdited, this, markUnsaved);
+    connect(static_cast<UserEditText*>(txtDescripcion), &UserEditText::userEdited, this, markUnsaved);
+    connect(static_cast<UserEditText*>(txtConeccion), &UserEditText::userEdited, this, [this, markUnsaved] {
         Cambio = true;
         Recarga = true;
         // The builder connects again with the new string.
         aQ->setTag(QString());
-        salvar();
+        markUnsaved();
     });
-    connect(static_cast<UserEditText*>(txtQuery), &UserEditText::userEdited, this, [this, salvar] {
+    connect(static_cast<UserEditText*>(txtQuery), &UserEditText::userEdited, this, [this, markUnsaved] {
         Cambio = true;
         Recarga = true;
         // SQL typed by hand discards the builder's design and saved state.
         aQ->setSql(QString());
         aQ->setTag(QString());
         setQueryStateCell(QString());
-        salvar();
+        markUnsaved();
     });
     connect(dialogTimer_, &bd::os::Timer::timeout, this, &Campos::serveConnectionDialog);
     // Focus changes: error colours cleared, format checks.

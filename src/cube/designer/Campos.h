@@ -279,7 +279,7 @@ private:
     void chooseFilterValues(int col, int row);
     void removeFilter(int row);
 
-    void moveRow(int paso);
+    void moveRow(int step);
     QPointer<frmFormula> formula_;
     PivotArrangement loadedDefinition_; // what the definition gave the pivot at its last load
     bool starting_ = false;             // field discovery is running (GoTab with 1 calls back)
@@ -295,7 +295,7 @@ private:
     bool refreshRunQuery(RefreshRun& run);
     void refreshShowResult(RefreshRun& run);
     void tellNoMeasureShown();
-    void refreshFailed(RefreshRun& run, const QString& descripcion, const QString& sql);
+    void refreshFailed(RefreshRun& run, const QString& description, const QString& sql);
     void refreshWithoutFilters(RefreshRun& run);
     void askAboutFailedFilters(RefreshRun& run);
     // Field discovery's steps (CamposFields.cpp).
@@ -327,7 +327,7 @@ public:
     void cmdUnLockCnn_Click();
     void cmdUnlockSql_Click();
     // A table-list entry as the FROM of "SELECT * FROM": prefix removed, quoted for the engine.
-    static QString SqlTableName(const QString& entrada, const QString& motor, const bd::db::Connection* cnn);
+    static QString SqlTableName(const QString& typed, const QString& engine, const bd::db::Connection* cnn);
 
     // ---- query builder and SQL preview (CamposQuery.cpp) ----
     bd::querybuilder::QueryBuilder* aQ; // tag "WORK" once connected and loaded for this designer

@@ -25,7 +25,7 @@ void Campos::CargarComandosGraficos() {
     bar.clearTools();
     bd::toolbar::Band* band = bar.addBand(Cubo::ChartBand);
     const bd::grid::Grid& g = *spCal;
-    bool hay = false;
+    bool any = false;
     for (int r = 1; r <= g.maxRows(); ++r) {
         if (!hasChartTool(g, r)) continue;
         const QString name = g.text(ColMedida, r);
@@ -37,12 +37,12 @@ void Campos::CargarComandosGraficos() {
         t->setPicture(v->picGraph);
         if (r == 1) t->setChecked(true);
         band->addSeparator();
-        hay = true;
+        any = true;
     }
     General::CargarTiposGrafico();
     bd::toolbar::Tool* combo = band->addCombo(Cubo::ChartTypeCombo, bd::os::twipsToPixels(2500));
     combo->setList(General::colNombreGrafico.values());
-    if (!hay) {
+    if (!any) {
         v->SetToolChecked(Cubo::ToolNoChart, true); // charts off
         v->ChartsOffWithoutMeasure = true;
         v->AcomodarPantalla();
@@ -66,12 +66,12 @@ void Campos::cmdChartProperties_Click() {
     }
     const bd::os::Alive alive(this);
     QPointer<frmChartProperties> f = new frmChartProperties(this);
-    QLineEdit* const cajas[] = {f->txtTitle,   f->txtSubTitle, f->txtxAxis,      f->txtyAxis,
+    QLineEdit* const boxes[] = {f->txtTitle,   f->txtSubTitle, f->txtxAxis,      f->txtyAxis,
                                 f->txtMaxChar, f->txtAutohide, f->txtResultLimit};
     if (!g.text(ColTipoGrafico, row).isEmpty()) f->cmbTypeGraph->setEditText(g.text(ColTipoGrafico, row));
-    for (int i = 0; i < int(std::size(cajas)); ++i)
+    for (int i = 0; i < int(std::size(boxes)); ++i)
         if (!g.text(ColTituloGrafico + i, row).isEmpty())
-            cajas[i]->setText(g.text(ColTituloGrafico + i, row));
+            boxes[i]->setText(g.text(ColTituloGrafico + i, row));
     f->chkDrawTotals->setChecked(g.text(ColDibujarTotales, row) == "1");
     f->Vcampos = this;
     f->setWindowTitle(f->windowTitle() + ". Field: " + g.text(ColMedida, row));
@@ -79,13 +79,13 @@ void Campos::cmdChartProperties_Click() {
     if (!alive(f)) return;
     if (f->Cambio && spCal && row <= spCal->maxRows()) {
         g.setText(ColTipoGrafico, row, f->cmbTypeGraph->currentText());
-        for (int i = 0; i < int(std::size(cajas)); ++i)
-            g.setText(ColTituloGrafico + i, row, cajas[i]->text());
+        for (int i = 0; i < int(std::size(boxes)); ++i)
+            g.setText(ColTituloGrafico + i, row, boxes[i]->text());
         g.setText(ColDibujarTotales, row, f->chkDrawTotals->isChecked() ? "1" : "0");
         if (VCubo) VCubo->Salvar = true;
         CargarComandosGraficos();
-        bool desdeFiltros = false;
-        Refrescar(&desdeFiltros);
+        bool fromFilters = false;
+        Refrescar(&fromFilters);
     }
     if (f) delete f.data();
 }

@@ -26,7 +26,7 @@ using bd::os::Icon;
 using bd::os::MsgBox;
 
 namespace {
-const QString kTabla = QStringLiteral("TBL --> ");
+const QString kTable = QStringLiteral("TBL --> ");
 const QString kViewPrefix = QStringLiteral("VIEW --> ");
 
 void paintButton(QAbstractButton* b, uint32_t ole, const QString& caption) {
@@ -98,14 +98,14 @@ void Campos::ObtnerQuery() {
     if (txtQuery->toPlainText().trimmed().isEmpty()) cmbTbl_Click();
 }
 
-QString Campos::SqlTableName(const QString& entrada, const QString& motor, const bd::db::Connection* cnn) {
-    QString n = entrada;
-    if (n.startsWith(kTabla))
-        n = n.mid(kTabla.size());
+QString Campos::SqlTableName(const QString& typed, const QString& engine, const bd::db::Connection* cnn) {
+    QString n = typed;
+    if (n.startsWith(kTable))
+        n = n.mid(kTable.size());
     else if (n.startsWith(kViewPrefix))
         n = n.mid(kViewPrefix.size());
     n = n.trimmed();
-    if (motor == "ACCESS" || motor == "EXCEL" || motor == "MSSQL") {
+    if (engine == "ACCESS" || engine == "EXCEL" || engine == "MSSQL") {
         n = n.toUpper();
         // Besides blanks and "$", a dot (a csv file's table "SALES.CSV") or any other sign would be
         // read as part of the SQL.
@@ -114,7 +114,7 @@ QString Campos::SqlTableName(const QString& entrada, const QString& motor, const
         return n;
     }
     if (cnn && cnn->isOpen()) return cnn->quoteName(n);
-    if (motor == "MYSQL") return '`' + QString(n).replace("`", "``") + '`';
+    if (engine == "MYSQL") return '`' + QString(n).replace("`", "``") + '`';
     return '"' + QString(n).replace("\"", "\"\"") + '"';
 }
 
@@ -148,8 +148,8 @@ void Campos::comProbarCnn_Click() {
 }
 
 void Campos::cmdSiguiente_Click() {
-    const bool hayCampos = HayCampos(*spCam);
-    if (txtConeccion->toPlainText().isEmpty() && !hayCampos) {
+    const bool anyFields = HayCampos(*spCam);
+    if (txtConeccion->toPlainText().isEmpty() && !anyFields) {
         MsgBox("Type a connection string or press \"Connect button\"", Buttons::Ok, Icon::Information,
                "Error");
         PaintBackground(txtConeccion, ColorError);
@@ -164,9 +164,9 @@ void Campos::cmdSiguiente_Click() {
         cmbEngine->setFocus();
         return;
     }
-    const bool conectado = VinsCube && General::AbrirConexion(*VinsCube);
+    const bool connected = VinsCube && General::AbrirConexion(*VinsCube);
     IndicarConeccion();
-    if (!conectado && !hayCampos) {
+    if (!connected && !anyFields) {
         MsgBox("Error when connecting. Type a correct connection string or press \"Connect button\" ",
                Buttons::Ok, Icon::Information, "Error");
         PaintBackground(txtConeccion, ColorError);

@@ -90,7 +90,7 @@ void Campos::QuitarFilaEnFiltros(const QString& Campo) {
     // The user-filter grid shows captions; its field name is the cell tag. Its row count is the
     // number of conditions, so it shrinks with each row taken out.
     Grid& u = *VCubo->spUsrFil;
-    bool quitadas = false;
+    bool removedAny = false;
     for (int r = 1; r <= u.maxRows();) {
         const QString tag = u.cellTag(Cubo::ColUsrCampo, r);
         const QString name = tag.isEmpty() ? u.text(Cubo::ColUsrCampo, r) : tag;
@@ -98,18 +98,18 @@ void Campos::QuitarFilaEnFiltros(const QString& Campo) {
             u.deleteRows(r, 1);
             u.setMaxRows(u.maxRows() - 1);
             FiltrosCambiados = true;
-            quitadas = true;
+            removedAny = true;
         } else {
             ++r;
         }
     }
-    if (quitadas) VCubo->AplicarParentesis();
+    if (removedAny) VCubo->AplicarParentesis();
 }
 
 void Campos::BorrarCamposNoEnQuery() {
     // Pass after pass until one removes nothing: however many fields vanished, all of them go.
-    for (bool quitado = true; quitado;) {
-        quitado = false;
+    for (bool removed = true; removed;) {
+        removed = false;
         Grid& g = *spCam;
         for (int r = 1; r <= g.maxRows();) {
             const QString name = g.text(ColCampo, r);
@@ -121,7 +121,7 @@ void Campos::BorrarCamposNoEnQuery() {
             QuitarFilaEnCalculados(name);
             QuitarFilaEnFiltros(name);
             g.deleteRows(r, 1);
-            quitado = true;
+            removed = true;
         }
     }
 }
@@ -132,11 +132,11 @@ void Campos::VerificarNumericos() {
     // Only what differs is written: a cell that already is what it must be keeps no setting of its
     // own, so an empty grid stays as its columns make it.
     for (int r = 1; r <= g.maxRows(); ++r) {
-        const bool numerico = g.cellTag(ColTipoCampo, r) == ISNUMERIC;
-        const int tipo = numerico ? TypeButton : TypePlain;
-        if (g.cellType(ColTipoCampo, r) != tipo) g.setCellType(ColTipoCampo, r, tipo);
-        if (g.lock(ColTipoCampo, r) == numerico) g.setLock(ColTipoCampo, r, !numerico);
-        if (!numerico) continue;
+        const bool numeric = g.cellTag(ColTipoCampo, r) == ISNUMERIC;
+        const int kind = numeric ? TypeButton : TypePlain;
+        if (g.cellType(ColTipoCampo, r) != kind) g.setCellType(ColTipoCampo, r, kind);
+        if (g.lock(ColTipoCampo, r) == numeric) g.setLock(ColTipoCampo, r, !numeric);
+        if (!numeric) continue;
         if (g.typeButtonPicture(ColTipoCampo, r) != picFlecha)
             g.setTypeButtonPicture(ColTipoCampo, r, picFlecha);
         if (g.typeButtonColor(ColTipoCampo, r) != 0xFFFFFF) g.setTypeButtonColor(ColTipoCampo, r, 0xFFFFFF);
@@ -174,11 +174,11 @@ void Campos::Iniciar() {
     } fin{alive.self()};
 
     RedrawOff sr{spCam, spCal};
-    auto colaDeError = [&](const QString& descripcion) {
+    auto tellStartError = [&](const QString& description) {
         General::PunteroNormal();
         General::MostrarEspera(false);
         sr.restore();
-        bd::os::MsgBox(descripcion, bd::os::Buttons::Ok, bd::os::Icon::Information,
+        bd::os::MsgBox(description, bd::os::Buttons::Ok, bd::os::Icon::Information,
                        QStringLiteral("Error starting fields"));
     };
 
@@ -191,9 +191,9 @@ void Campos::Iniciar() {
         if (!alive(VinsCube)) return;
     }
 
-    const bool abierta = General::AbrirConexion(*VinsCube);
+    const bool opened = General::AbrirConexion(*VinsCube);
     if (!alive(VinsCube)) return;
-    if (!abierta) {
+    if (!opened) {
         PaintBackground(txtConeccion, ColorError);
         sr.restore();
         IndicarConeccion();
@@ -203,15 +203,15 @@ void Campos::Iniciar() {
 
     QString problem;
     if (!openFieldsRecordset(&problem)) {
-        colaDeError(problem);
+        tellStartError(problem);
         return;
     }
     bd::db::Recordset& rs = *VinsCube->RsSql;
     BorrarCamposNoEnQuery();
-    bool hayNumericos = false;
-    const QVector<bd::db::Field> campos = rs.fields();
-    if (!addQueryFields(campos, &hayNumericos)) return;
-    if (hayNumericos) MostrarToolMeasure();
+    bool anyNumeric = false;
+    const QVector<bd::db::Field> fields = rs.fields();
+    if (!addQueryFields(fields, &anyNumeric)) return;
+    if (anyNumeric) MostrarToolMeasure();
     BlockearCampos(false);
     rs.close();
     BackToDefinitionRows(*spCam);
@@ -281,7 +281,7 @@ bool Campos::addQueryFields(const QVector<bd::db::Field>& fields, bool* anyNumer
 namespace {
 // The face of a mode button; its text keeps the platform's colours, so the disabled button of the
 // grid on show reads as such.
-void colorModo(QPushButton* b, uint32_t ole) {
+void modeColor(QPushButton* b, uint32_t ole) {
     QPalette p = b->palette();
     p.setColor(QPalette::Button, bd::olecolor::oleToColor(ole));
     b->setPalette(p);
@@ -293,8 +293,8 @@ void Campos::cmdSelCamCal_Click() {
     spCal->show();
     cmdShowFilters->setEnabled(true);
     cmdSelCamCal->setEnabled(false);
-    colorModo(cmdShowFilters, ColorModeInactive);
-    colorModo(cmdSelCamCal, ColorModeActive);
+    modeColor(cmdShowFilters, ColorModeInactive);
+    modeColor(cmdSelCamCal, ColorModeActive);
     spCal->setFocus();
     VerificarNumericos();
 }
@@ -307,8 +307,8 @@ void Campos::cmdShowFilters_Click() {
     spFil->setFocus();
     cmdShowFilters->setEnabled(false);
     cmdSelCamCal->setEnabled(true);
-    colorModo(cmdSelCamCal, ColorModeInactive);
-    colorModo(cmdShowFilters, ColorModeActive);
+    modeColor(cmdSelCamCal, ColorModeInactive);
+    modeColor(cmdShowFilters, ColorModeActive);
     Grid& g = *spCam;
     {
         RedrawOff sr{&g};
@@ -445,17 +445,17 @@ void Campos::spCam_ButtonClicked(int col, int row, int) {
     }
     if (col != ColDimension) return;
     const QString name = g.text(ColCampo, row);
-    auto desmarcar = [&] {
+    auto untick = [&] {
         RedrawOff sr{&g};
         g.setText(ColDimension, row, "0");
     };
     if (g.cellTag(ColTipoCampo, row) == ISMEMO) {
-        desmarcar();
+        untick();
         MsgBox("Field " + name + " is a Memo type. Can not be displayed. Is available for filters. ",
                bd::os::Buttons::Ok, bd::os::Icon::Information, "Fields");
     } else if (!name.isEmpty() && ExisteCampoEnGrilla(name)) {
         // A field is a dimension or a measure, never both.
-        desmarcar();
+        untick();
         MsgBox("This field was already added to the measures grid.", bd::os::Buttons::Ok,
                bd::os::Icon::Information, "Existing field");
     } else if (!name.isEmpty()) {
@@ -501,28 +501,29 @@ void Campos::spCam_DblClick(int col, int row) {
         mostrarCmdChartinFieldProperties = false;
     }
     f->txtType->setText(typeClass.mid(2));
-    const int resultado = bd::os::runDialog(f);
+    const int result = bd::os::runDialog(f);
     if (!alive(f)) return;
     if (f->Cambio && spCam && row <= spCam->maxRows()) {
-        const QString id = f->txtId->text(), nuevo = f->txtCaption->text(), formato = f->txtFormat->text();
-        const bool visor = VCubo && VCubo->isVisible();
-        auto camposDelPivote = [&](auto aplicar) {
+        const QString id = f->txtId->text(), newCaption = f->txtCaption->text(),
+                      format = f->txtFormat->text();
+        const bool viewerShown = VCubo && VCubo->isVisible();
+        auto pivotFields = [&](auto apply) {
             // The field may not be in the pivot.
             for (bd::pivot::PivotField* pf : VCubo->DC->fields())
-                if (pf && pf->name().compare(id, Qt::CaseInsensitive) == 0) aplicar(pf);
+                if (pf && pf->name().compare(id, Qt::CaseInsensitive) == 0) apply(pf);
         };
-        if (!nuevo.isEmpty() && !id.isEmpty()) {
-            g.setCellTag(TagCaption, row, nuevo);
-            if (visor) camposDelPivote([&](bd::pivot::PivotField* pf) { pf->setCaption(nuevo); });
+        if (!newCaption.isEmpty() && !id.isEmpty()) {
+            g.setCellTag(TagCaption, row, newCaption);
+            if (viewerShown) pivotFields([&](bd::pivot::PivotField* pf) { pf->setCaption(newCaption); });
         }
-        g.setCellTag(TagFormato, row, formato);
-        if (!formato.isEmpty() && !id.isEmpty() && visor)
-            camposDelPivote([&](bd::pivot::PivotField* pf) { pf->setNumberFormat(formato); });
+        g.setCellTag(TagFormato, row, format);
+        if (!format.isEmpty() && !id.isEmpty() && viewerShown)
+            pivotFields([&](bd::pivot::PivotField* pf) { pf->setNumberFormat(format); });
         markChanged();
         General::EnfocarControl(this);
     }
     delete f.data();
-    if (resultado == frmFieldProperties::ChartRequested) cmdChartProperties_Click();
+    if (result == frmFieldProperties::ChartRequested) cmdChartProperties_Click();
 }
 
 void Campos::cmdFieldProperties_Click() {

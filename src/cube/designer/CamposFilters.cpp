@@ -33,8 +33,8 @@ int Campos::getDecimals(const QString& Campo) const {
     const bd::grid::Grid& g = *spCam;
     for (int r = 1; r <= g.maxRows(); ++r) {
         if (g.text(ColCampo, r) != Campo) continue;
-        const QString formato = g.cellTag(TagFormato, r);
-        return formato.isEmpty() ? -1 : General::ContarDecimales(formato);
+        const QString format = g.cellTag(TagFormato, r);
+        return format.isEmpty() ? -1 : General::ContarDecimales(format);
     }
     return -1;
 }
@@ -42,11 +42,11 @@ int Campos::getDecimals(const QString& Campo) const {
 namespace {
 
 constexpr int VkDelete = 46;
-const QString kSinValor = QStringLiteral("...");
+const QString kNoValue = QStringLiteral("...");
 
 // A button text that holds a value: "..." (and a text never set) hold none.
-bool conValor(const QString& t) {
-    return !t.isEmpty() && t != kSinValor;
+bool hasValue(const QString& t) {
+    return !t.isEmpty() && t != kNoValue;
 }
 
 // What a picker gives back: its From and To texts, and for the text picker its values query.
@@ -68,8 +68,8 @@ struct FilterRow {
 // Without a value a side opens on the data's end of that side, and the slider spans the data.
 Pick pickNumber(const FilterRow& f, const Campos& c, const bd::FieldRange::Span* data) {
     frmSelectNum* p = frmSelectNum::instance();
-    const int decimales = c.getDecimals(f.field);
-    p->CantDecimals = decimales == -1 ? 2 : decimales;
+    const int decimals = c.getDecimals(f.field);
+    p->CantDecimals = decimals == -1 ? 2 : decimals;
     p->InitializeNumericFields();
     p->Formato = c.getFormat(f.field);
     const QString& from = f.limitsInPairs ? f.fromLimit : f.fromValue;
@@ -82,11 +82,11 @@ Pick pickNumber(const FilterRow& f, const Campos& c, const bd::FieldRange::Span*
         p->TimeRange->setLowerValue(low);
         p->TimeRange->setUpperValue(high);
     }
-    if (conValor(from))
+    if (hasValue(from))
         p->FText->setText(from);
     else if (data)
         p->FText->setText(p->NumberText(bd::FieldRange::RoundOutwards(data->low, p->CantDecimals, true)));
-    if (conValor(to))
+    if (hasValue(to))
         p->TText->setText(to);
     else if (data)
         p->TText->setText(p->NumberText(bd::FieldRange::RoundOutwards(data->high, p->CantDecimals, false)));
@@ -108,18 +108,18 @@ Pick pickText(const FilterRow& f, const Grid& g, int row, InsCube* cube) {
     p->FTSql = g.cellTag(DefinitionGrids::ColSQLValores, row);
     if (!p->FTSql.isEmpty() && cube) p->FillValueLists(*cube, p->FTSql);
     if (f.limitsInPairs) {
-        if (conValor(f.fromLimit)) p->FText->setEditText(f.fromLimit);
-        if (conValor(f.toLimit)) p->TText->setEditText(f.toLimit);
+        if (hasValue(f.fromLimit)) p->FText->setEditText(f.fromLimit);
+        if (hasValue(f.toLimit)) p->TText->setEditText(f.toLimit);
     } else {
-        if (conValor(f.fromLimit)) p->MinRange = f.fromLimit;
-        if (conValor(f.toLimit)) p->MaxRange = f.toLimit;
-        if (conValor(f.fromValue))
+        if (hasValue(f.fromLimit)) p->MinRange = f.fromLimit;
+        if (hasValue(f.toLimit)) p->MaxRange = f.toLimit;
+        if (hasValue(f.fromValue))
             p->FText->setEditText(f.fromValue);
-        else if (conValor(f.fromLimit))
+        else if (hasValue(f.fromLimit))
             p->FText->setEditText(f.fromLimit);
-        if (conValor(f.toValue))
+        if (hasValue(f.toValue))
             p->TText->setEditText(f.toValue);
-        else if (conValor(f.toLimit))
+        else if (hasValue(f.toLimit))
             p->TText->setEditText(f.toLimit);
     }
     p->cmdFromTBL->setVisible(true);
@@ -140,12 +140,13 @@ Pick pickText(const FilterRow& f, const Grid& g, int row, InsCube* cube) {
 }
 
 // One side of the date picker from a written date; false when the text holds no date.
-bool fechaEn(const QString& text, QDateTimeEdit* fecha, QTimeEdit* hora, QDateTime* valor = nullptr) {
-    const QDateTime d = conValor(text) ? frmSelectDate::ReadDate(text) : QDateTime();
+bool setPickerFromText(const QString& text, QDateTimeEdit* date, QTimeEdit* time,
+                       QDateTime* value = nullptr) {
+    const QDateTime d = hasValue(text) ? frmSelectDate::ReadDate(text) : QDateTime();
     if (!d.isValid()) return false;
-    General::FijarHora(d, hora);
-    fecha->setDateTime(d);
-    if (valor) *valor = d;
+    General::FijarHora(d, time);
+    date->setDateTime(d);
+    if (value) *value = d;
     return true;
 }
 
@@ -160,21 +161,23 @@ Pick pickDate(const FilterRow& f, const bd::FieldRange::Span* data) {
         p->MaxDate = p->DefMaxDate = high;
         p->GetRange();
     }
-    auto dataEnd = [](const QDateTime& end, QDateTimeEdit* fecha, QTimeEdit* hora) {
+    auto dataEnd = [](const QDateTime& end, QDateTimeEdit* date, QTimeEdit* time) {
         if (!end.isValid()) return false;
-        General::FijarHora(end, hora);
-        fecha->setDateTime(end);
+        General::FijarHora(end, time);
+        date->setDateTime(end);
         return true;
     };
     if (f.limitsInPairs) {
-        if (!fechaEn(f.fromLimit, p->FDate, p->FHour)) dataEnd(low, p->FDate, p->FHour);
-        if (!fechaEn(f.toLimit, p->TDate, p->THour)) dataEnd(high, p->TDate, p->THour);
+        if (!setPickerFromText(f.fromLimit, p->FDate, p->FHour)) dataEnd(low, p->FDate, p->FHour);
+        if (!setPickerFromText(f.toLimit, p->TDate, p->THour)) dataEnd(high, p->TDate, p->THour);
     } else {
-        const QDateTime hoy(bd::os::Now().date(), QTime(0, 0));
-        if (!fechaEn(f.fromValue, p->FDate, p->FHour, &p->DefMinDate) && !dataEnd(low, p->FDate, p->FHour))
-            p->FDate->setDateTime(hoy);
-        if (!fechaEn(f.toValue, p->TDate, p->THour, &p->DefMaxDate) && !dataEnd(high, p->TDate, p->THour))
-            p->TDate->setDateTime(hoy);
+        const QDateTime today(bd::os::Now().date(), QTime(0, 0));
+        if (!setPickerFromText(f.fromValue, p->FDate, p->FHour, &p->DefMinDate) &&
+            !dataEnd(low, p->FDate, p->FHour))
+            p->FDate->setDateTime(today);
+        if (!setPickerFromText(f.toValue, p->TDate, p->THour, &p->DefMaxDate) &&
+            !dataEnd(high, p->TDate, p->THour))
+            p->TDate->setDateTime(today);
     }
     p->NoRange = !f.between;
     if (p->NoRange) {
@@ -192,7 +195,7 @@ Pick pickDate(const FilterRow& f, const bd::FieldRange::Span* data) {
 }
 
 // A value button's caption and cell value, written together.
-void escribirValor(Grid& g, int col, int row, const QString& v) {
+void writeValue(Grid& g, int col, int row, const QString& v) {
     g.setTypeButtonText(col, row, v);
     g.setText(col, row, v);
 }
@@ -238,10 +241,10 @@ void Campos::chooseFilterValues(int col, int row) {
         return;
     if (!alive(spFil) || !e.accepted || row > spFil->maxRows()) return;
     // With another operator than Between the one value always lands in the pair's first column.
-    const int primera = f.limitsInPairs ? ColLimiteDesde : ColValorDesde;
-    const int segunda = f.limitsInPairs ? ColLimiteHasta : ColValorHasta;
-    escribirValor(g, primera, row, e.from);
-    if (f.between) escribirValor(g, segunda, row, e.to);
+    const int first = f.limitsInPairs ? ColLimiteDesde : ColValorDesde;
+    const int second = f.limitsInPairs ? ColLimiteHasta : ColValorHasta;
+    writeValue(g, first, row, e.from);
+    if (f.between) writeValue(g, second, row, e.to);
     if (e.withQuery) {
         g.setCellTag(ColTablaValores, row, e.table);
         g.setCellTag(ColCampoValores, row, e.field);
@@ -267,7 +270,7 @@ void Campos::removeFilter(int row) {
 void Campos::betweenMode(int row) {
     Grid& g = *spFil;
     const bool between = g.text(ColOperador, row) == "Between";
-    g.setTypeButtonText(ColValorHasta, row, kSinValor);
+    g.setTypeButtonText(ColValorHasta, row, kNoValue);
     g.setCellType(ColValorHasta, row, between ? TypeButton : TypePlain);
     if (between) g.setTypeButtonColor(ColValorHasta, row, 0xFFFFFF);
     g.setText(ColValorHasta, row, QString());
@@ -300,16 +303,16 @@ void Campos::spFil_KeyDown(int keyCode, int) {
     Grid& g = *spFil;
     const int col = g.activeCol(), row = g.activeRow();
     if (row < 1 || row > g.maxRows()) return;
-    std::pair<int, int> par;
+    std::pair<int, int> pair;
     if (col == ColLimiteDesde || col == ColLimiteHasta)
-        par = {ColLimiteDesde, ColLimiteHasta};
+        pair = {ColLimiteDesde, ColLimiteHasta};
     else if (col == ColValorDesde || col == ColValorHasta)
-        par = {ColValorDesde, ColValorHasta};
+        pair = {ColValorDesde, ColValorHasta};
     else
         return;
-    for (int c : {par.first, par.second}) {
+    for (int c : {pair.first, pair.second}) {
         g.setText(c, row, QString());
-        g.setTypeButtonText(c, row, kSinValor);
+        g.setTypeButtonText(c, row, kNoValue);
     }
     FiltrosCambiados = true;
     markChanged();

@@ -15,9 +15,9 @@ using bd::os::Icon;
 using bd::os::MsgBox;
 
 namespace {
-constexpr int kDecimalesSinFormato = 2;
+constexpr int kDecimalsWithoutFormat = 2;
 
-bool esSubFila(const Grid& g, int row) {
+bool isSubRow(const Grid& g, int row) {
     return g.cellType(DefinitionGrids::ColAgregado, row) == TypePlain;
 }
 
@@ -31,15 +31,15 @@ struct FormulaTarget {
 // formula too and must not be taken for the measure.
 FormulaTarget findTarget(const Grid& g, const QString& id) {
     FormulaTarget d;
-    const QString buscado = id.toUpper();
+    const QString wanted = id.toUpper();
     for (int r = 1; r <= g.maxRows(); ++r) {
         const QString name = g.text(DefinitionGrids::ColMedida, r);
-        if (name.isEmpty() || name.toUpper() != buscado) continue;
+        if (name.isEmpty() || name.toUpper() != wanted) continue;
         if (g.cellTag(DefinitionGrids::TagFormula, r).isEmpty()) {
             d.ordinaryMeasure = name;
             return d;
         }
-        if (d.row == 0 && !esSubFila(g, r)) d.row = r;
+        if (d.row == 0 && !isSubRow(g, r)) d.row = r;
     }
     return d;
 }
@@ -96,27 +96,27 @@ void Campos::SetCalculatedField() {
         ~DeleteOnExit() {
             if (f) delete f.data();
         }
-    } descargar{f};
+    } unload{f};
     f->lstAvailFields->clear();
     for (int r = 1; r <= spCal->maxRows(); ++r) {
         const QString name = spCal->text(ColMedida, r);
         if (!name.isEmpty() && spCal->text(ColVisible, r) == "1") f->lstAvailFields->addItem(name);
     }
-    FormulaTarget destino;
+    FormulaTarget target;
     for (;;) {
         f->Cambio = false;
         bd::os::runDialog(f);
         if (!alive(f, spCal) || !f->Cambio) return;
         const QString id = f->txtId->text();
-        destino = findTarget(*spCal, id);
+        target = findTarget(*spCal, id);
         if (const QString field = queryFieldNamed(*spCam, id); !field.isEmpty()) {
             MsgBox("The query has a field " + field + ": choose another Id.", Buttons::Ok, Icon::Information,
                    "Existing field");
-        } else if (!destino.ordinaryMeasure.isEmpty()) {
-            MsgBox("The field " + destino.ordinaryMeasure + " already exists.", Buttons::Ok,
-                   Icon::Information, "Existing field");
-        } else if (destino.row && id.compare(openedAs, Qt::CaseInsensitive) != 0) {
-            const QString name = spCal->text(ColMedida, destino.row);
+        } else if (!target.ordinaryMeasure.isEmpty()) {
+            MsgBox("The field " + target.ordinaryMeasure + " already exists.", Buttons::Ok, Icon::Information,
+                   "Existing field");
+        } else if (target.row && id.compare(openedAs, Qt::CaseInsensitive) != 0) {
+            const QString name = spCal->text(ColMedida, target.row);
             if (MsgBox("The calculated field " + name + " already exists. Do you want to replace it ?",
                        Buttons::YesNo, Icon::Question, "Existing field") == bd::os::Answer::Yes)
                 break;
@@ -127,8 +127,8 @@ void Campos::SetCalculatedField() {
     }
     if (!alive(f, spCal)) return;
     Grid& g = *spCal;
-    const bool fresh = destino.row == 0;
-    const int row = fresh ? BuscarPosicion(g) : destino.row;
+    const bool fresh = target.row == 0;
+    const int row = fresh ? BuscarPosicion(g) : target.row;
     if (row == 0) {
         MsgBox("The measure grid is full: remove a row to add a calculated field.", Buttons::Ok,
                Icon::Information, "Measures");
@@ -136,8 +136,8 @@ void Campos::SetCalculatedField() {
     }
     if (VCubo) VCubo->Salvar = true;
     Recarga = true;
-    const QString formato = f->txtFormat->text();
-    const int decimales = formato.isEmpty() ? kDecimalesSinFormato : General::ContarDecimales(formato);
+    const QString format = f->txtFormat->text();
+    const int decimals = format.isEmpty() ? kDecimalsWithoutFormat : General::ContarDecimales(format);
     const QString sep = General::sSepDecimal.isEmpty() ? QStringLiteral(".") : General::sSepDecimal;
     g.setText(ColMedida, row, f->txtId->text());
     g.setText(ColVisible, row, "1");
@@ -147,17 +147,17 @@ void Campos::SetCalculatedField() {
         for (int c : {ColLimiteInferior, ColLimiteSuperior})
             g.setText(c, row, "0" + sep + "00");
     // The alert sub-rows below follow their measure.
-    int ultima = row;
+    int last = row;
     if (!fresh)
-        while (ultima < g.maxRows() && esSubFila(g, ultima + 1) &&
-               g.text(ColMedida, ultima + 1).toUpper() == g.text(ColMedida, row).toUpper())
-            ++ultima;
-    for (int r = row; r <= ultima; ++r) {
+        while (last < g.maxRows() && isSubRow(g, last + 1) &&
+               g.text(ColMedida, last + 1).toUpper() == g.text(ColMedida, row).toUpper())
+            ++last;
+    for (int r = row; r <= last; ++r) {
         if (r != row) g.setText(ColMedida, r, f->txtId->text());
         g.setCellTag(TagCaption, r, f->txtCaption->text());
-        g.setCellTag(TagFormato, r, formato);
+        g.setCellTag(TagFormato, r, format);
         g.setCellTag(TagFormula, r, f->txtFormula->text());
         for (int c : {ColLimiteInferior, ColLimiteSuperior})
-            g.setTypeFloatDecimalPlaces(c, r, decimales);
+            g.setTypeFloatDecimalPlaces(c, r, decimals);
     }
 }

@@ -23,12 +23,12 @@ using bd::os::MsgBox;
 namespace {
 
 // A main measure row has its visible box; an alert sub-row has a plain cell there and in column 3.
-bool esSubFila(const Grid& g, int row) {
+bool isSubRow(const Grid& g, int row) {
     return g.cellType(DefinitionGrids::ColAgregado, row) == TypePlain;
 }
 
 // One cell of a row onto another cell of the same column: text, tag and every setting that differs.
-void copiarCelda(Grid& g, int col, int from, int to) {
+void copyCell(Grid& g, int col, int from, int to) {
     if (g.cellType(col, to) != g.cellType(col, from)) g.setCellType(col, to, g.cellType(col, from));
     if (g.lock(col, to) != g.lock(col, from)) g.setLock(col, to, g.lock(col, from));
     if (g.backColor(col, to) != g.backColor(col, from)) g.setBackColor(col, to, g.backColor(col, from));
@@ -95,16 +95,16 @@ void Campos::chooseAlertColors(int row) {
 }
 
 void Campos::chooseRecipients(int row) {
-    const QString destinatarios = General::LeerCelda(*spCal, ColDestinatarios, row);
+    const QString recipients = General::LeerCelda(*spCal, ColDestinatarios, row);
     const bd::os::Alive alive(this);
     QPointer<frmMailSelect> f = new frmMailSelect(this);
     f->Vcampos = this;
     f->CancelarUnload = true;
-    f->txtMail->setText(destinatarios);
+    f->txtMail->setText(recipients);
     bd::os::runDialog(f);
     if (!alive(f)) return;
     // A list closed without OK leaves the rule's recipients as they were.
-    if (f->Cambio && spCal && row <= spCal->maxRows() && f->txtMail->text() != destinatarios) {
+    if (f->Cambio && spCal && row <= spCal->maxRows() && f->txtMail->text() != recipients) {
         General::EscribirCelda(*spCal, ColDestinatarios, row, f->txtMail->text());
         markChanged();
     }
@@ -124,7 +124,7 @@ void Campos::addAlertRange(int row) {
     const int fresh = row + 1;
     g.insertRows(fresh, 1);
     for (int c = ColMedida; c <= ColQuitarFila; ++c)
-        copiarCelda(g, c, row, fresh);
+        copyCell(g, c, row, fresh);
     g.setText(ColVisible, fresh, "0");
     for (int c : {ColVisible, ColAgregado}) {
         g.setCellType(c, fresh, TypePlain);
@@ -156,7 +156,7 @@ void Campos::removeMeasure(int row) {
     // A main row takes its alert sub-rows with it: left behind they would belong to the measure above.
     int n = 1;
     if (principal)
-        while (row + n <= g.maxRows() && g.text(ColMedida, row + n) == name && esSubFila(g, row + n))
+        while (row + n <= g.maxRows() && g.text(ColMedida, row + n) == name && isSubRow(g, row + n))
             ++n;
     g.deleteRows(row, n);
     markChanged();
@@ -200,11 +200,11 @@ void Campos::spCal_DblClick(int col, int row) {
         mostrarCmdChartinFieldProperties = true;
         spCam_DblClick(ColCampo, i);
         if (!alive(spCal, spCam) || row > spCal->maxRows()) return;
-        const QString formato = spCam->cellTag(TagFormato, i);
+        const QString format = spCam->cellTag(TagFormato, i);
         g.setCellTag(TagCaption, row, spCam->cellTag(TagCaption, i));
-        g.setCellTag(TagFormato, row, formato);
-        const int decimales = formato.isEmpty() ? 2 : General::ContarDecimales(formato);
+        g.setCellTag(TagFormato, row, format);
+        const int decimals = format.isEmpty() ? 2 : General::ContarDecimales(format);
         for (int c : {ColLimiteInferior, ColLimiteSuperior})
-            g.setTypeFloatDecimalPlaces(c, row, decimales);
+            g.setTypeFloatDecimalPlaces(c, row, decimals);
     }
 }

@@ -6,8 +6,8 @@
 #include "platform/osui/Prompter.h"
 
 namespace {
-QString delimitadorDe(const QString& motor) {
-    return motor == "EXCEL" || motor == "ACCESS" ? "#" : "'";
+QString delimiterOf(const QString& engine) {
+    return engine == "EXCEL" || engine == "ACCESS" ? "#" : "'";
 }
 
 void formatNotice(const QString& part) {
@@ -17,16 +17,16 @@ void formatNotice(const QString& part) {
 } // namespace
 
 void Campos::VerificarMotorDB() {
-    const QString motor = cmbEngine->currentText();
+    const QString engine = cmbEngine->currentText();
     applyingEngine_ = true;
-    if (motor != AppliedDbEngine) {
+    if (engine != AppliedDbEngine) {
         // Another engine: its defaults replace whatever the boxes held for the previous one.
-        txtDateIndicator->setText(delimitadorDe(motor));
-        cmdDBToDate->setText(motor == "ORACLE" ? OracleDateTemplate : QString());
-        AppliedDbEngine = motor;
+        txtDateIndicator->setText(delimiterOf(engine));
+        cmdDBToDate->setText(engine == "ORACLE" ? OracleDateTemplate : QString());
+        AppliedDbEngine = engine;
         ownSyntax_ = false;
     } else if (txtDateIndicator->text().isEmpty()) {
-        txtDateIndicator->setText(delimitadorDe(motor));
+        txtDateIndicator->setText(delimiterOf(engine));
     }
     applyingEngine_ = false;
     engineAdopted_ = false;

@@ -338,9 +338,9 @@ bool Campos::refreshPrepareQuery(RefreshRun& run) {
 // redraws the viewer and its chart when it ran. The button gets its caption back either way.
 bool Campos::refreshRunQuery(RefreshRun& run) {
     bd::pivot::PivotTable& dc = *run.viewer->DC;
-    QPointer<QAbstractButton> estado = stateButton(run.viewer);
-    const QString captionEstado = estado ? estado->text() : QString();
-    if (estado) estado->setText(QStringLiteral("Updating..."));
+    QPointer<QAbstractButton> state = stateButton(run.viewer);
+    const QString stateCaption = state ? state->text() : QString();
+    if (state) state->setText(QStringLiteral("Updating..."));
 
     General::PunteroEspera();
     General::MostrarEspera(true);
@@ -352,7 +352,7 @@ bool Campos::refreshRunQuery(RefreshRun& run) {
     }
     General::MostrarEspera(false);
     General::PunteroNormal();
-    if (estado) estado->setText(captionEstado);
+    if (state) state->setText(stateCaption);
     return ok;
 }
 
@@ -384,7 +384,7 @@ void Campos::refreshShowResult(RefreshRun& run) {
 }
 
 // A query that cannot run at all: back to the designer with the connection and the SQL marked.
-void Campos::refreshFailed(RefreshRun& run, const QString& descripcion, const QString& sql) {
+void Campos::refreshFailed(RefreshRun& run, const QString& description, const QString& sql) {
     run.cube->Conectado = false;
     IndicarConeccion();
     GoTab(0);
@@ -395,7 +395,7 @@ void Campos::refreshFailed(RefreshRun& run, const QString& descripcion, const QS
     run.viewer->Cerrar = true;
     run.viewer->hide();
     show();
-    MsgBox("The component can not resolve the information provided.\n" + descripcion + "\n" + sql,
+    MsgBox("The component can not resolve the information provided.\n" + description + "\n" + sql,
            Buttons::Ok, Icon::Information, QStringLiteral("Failed to refresh data"));
 }
 

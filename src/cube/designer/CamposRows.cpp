@@ -10,7 +10,7 @@ struct RowBlock {
     int rowCount() const { return to - from + 1; }
 };
 
-bool esSubFila(const Grid& g, int row) {
+bool isSubRow(const Grid& g, int row) {
     return g.cellType(DefinitionGrids::ColAgregado, row) == bd::grid::TypePlain &&
            !g.text(DefinitionGrids::ColMedida, row).isEmpty();
 }
@@ -21,9 +21,9 @@ RowBlock blockOf(const Grid& g, int row, bool groups) {
     RowBlock b{row, row};
     if (!groups) return b;
     const QString name = g.text(DefinitionGrids::ColMedida, row);
-    while (b.from > 1 && esSubFila(g, b.from) && g.text(DefinitionGrids::ColMedida, b.from - 1) == name)
+    while (b.from > 1 && isSubRow(g, b.from) && g.text(DefinitionGrids::ColMedida, b.from - 1) == name)
         --b.from;
-    while (b.to < g.maxRows() && esSubFila(g, b.to + 1) &&
+    while (b.to < g.maxRows() && isSubRow(g, b.to + 1) &&
            g.text(DefinitionGrids::ColMedida, b.to + 1) == name)
         ++b.to;
     return b;
@@ -49,7 +49,7 @@ void Campos::MoverFilaAbajo() {
     moveRow(1);
 }
 
-void Campos::moveRow(int paso) {
+void Campos::moveRow(int step) {
     Grid* g = VaOnfocus;
     if (!g) return;
     const int row = g->activeRow(), col = std::max(1, g->activeCol());
@@ -57,21 +57,21 @@ void Campos::moveRow(int paso) {
     const bool groups = g == spCal;
     const RowBlock propio = blockOf(*g, row, groups);
     int fresh = row;
-    const bool oculta = g->isHidden();
+    const bool hidden = g->isHidden();
     g->setRedraw(false);
     g->hide();
-    if (paso < 0 && propio.from > 1) {
-        const RowBlock otro = blockOf(*g, propio.from - 1, groups);
-        swapBlocks(*g, otro, propio);
-        fresh = row - otro.rowCount();
-    } else if (paso > 0 && propio.to < g->maxRows()) {
-        const RowBlock otro = blockOf(*g, propio.to + 1, groups);
-        swapBlocks(*g, propio, otro);
-        fresh = row + otro.rowCount();
+    if (step < 0 && propio.from > 1) {
+        const RowBlock other = blockOf(*g, propio.from - 1, groups);
+        swapBlocks(*g, other, propio);
+        fresh = row - other.rowCount();
+    } else if (step > 0 && propio.to < g->maxRows()) {
+        const RowBlock other = blockOf(*g, propio.to + 1, groups);
+        swapBlocks(*g, propio, other);
+        fresh = row + other.rowCount();
     }
     g->setActiveCell(col, fresh);
     g->setSelection(col, fresh, col, fresh);
-    g->setVisible(!oculta);
+    g->setVisible(!hidden);
     g->setRedraw(true);
     g->setFocus();
     if (fresh == row) return;

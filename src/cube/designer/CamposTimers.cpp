@@ -76,12 +76,12 @@ void Campos::TimerAutoClose_Timer() {
 
 void Campos::applyMinutes(QLineEdit* box, void (Campos::*start)()) {
     QString t = box->text();
-    const bool numero = General::isNumeric(t);
+    const bool number = General::isNumeric(t);
     t.remove('.');
     t.remove(',');
     t = t.trimmed();
     double m = 0;
-    box->setText(numero && readMinutes(t, &m) ? t : QStringLiteral("0"));
+    box->setText(number && readMinutes(t, &m) ? t : QStringLiteral("0"));
     (this->*start)();
 }
 

@@ -24,16 +24,16 @@ void Campos::cmdUpProperties_Click() {
     if (!dlg.Cambio) return;
     const struct {
         int row;
-        QString valor;
+        QString value;
     } rowCount[] = {{FilaSubirAlSalir, dlg.chkUpload->isChecked() ? "1" : "0"},
                     {FilaMailsSubida, dlg.txtMailAlert->text()},
                     {FilaPixelesFuente, dlg.txtFontPix->text()}};
-    bool cambiada = false;
+    bool changed = false;
     for (const auto& f : rowCount) {
-        if (Property(f.row) == f.valor) continue;
-        spSave->setText(ColProperty, f.row, f.valor);
-        cambiada = true;
+        if (Property(f.row) == f.value) continue;
+        spSave->setText(ColProperty, f.row, f.value);
+        changed = true;
     }
     // The rows travel only with a save: the close must ask for one.
-    if (cambiada && VCubo) VCubo->Salvar = true;
+    if (changed && VCubo) VCubo->Salvar = true;
 }

@@ -36,12 +36,12 @@ void Campos::connectWindowHandlers() {
     for (bd::grid::Grid* g : {spCam.data(), spCal.data()})
         connect(g, &bd::grid::Grid::clicked, this, &Campos::DestroyBalloon);
     // Keys on the existing commands: F5 refreshes, Ctrl+S saves the cube through its viewer.
-    auto* refrescar = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(refrescar, &QShortcut::activated, this, [this] {
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refresh, &QShortcut::activated, this, [this] {
         if (bd::toolbar::Tool* t = AB->tool(QStringLiteral("Conectar"))) AB->clickTool(t);
     });
-    auto* guardar = new QShortcut(QKeySequence::Save, this);
-    connect(guardar, &QShortcut::activated, this, [this] {
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, this, [this] {
         if (!VCubo) return;
         if (bd::toolbar::Band* b = VCubo->AB->band("Band2"))
             if (bd::toolbar::Tool* t = b->tool(QStringLiteral("Guardar"))) VCubo->AB->clickTool(t);
@@ -115,22 +115,23 @@ void Campos::AB_ToolClick(bd::toolbar::Tool* tool) {
     const QString key = tool->key();
     DestroyBalloon();
     const bd::os::Alive alive(this);
-    QPointer<Cubo> cubo = VCubo;
-    const bool visor = cubo && cubo->isVisible();
-    if (visor) AB->setEnabled(false);
+    QPointer<Cubo> viewerWindow = VCubo;
+    const bool viewerShown = viewerWindow && viewerWindow->isVisible();
+    if (viewerShown) AB->setEnabled(false);
     if (key == QStringLiteral("CONFIGURAR CONEXIÓN")) {
         GoTab(0);
     } else if (key == QStringLiteral("CONFIGURAR CUBO")) {
         cmdSiguiente_Click();
     } else if (key == QStringLiteral("CONECTAR")) {
-        bool desdeFiltros = false;
-        Refrescar(&desdeFiltros);
+        bool fromFilters = false;
+        Refrescar(&fromFilters);
     }
     if (!alive()) return;
-    if (visor && cubo) {
+    if (viewerShown && viewerWindow) {
         // The viewer's wait timer gives the toolbar back.
-        connect(cubo->TimerWait, &bd::os::Timer::timeout, this, &Campos::enableAB, Qt::UniqueConnection);
-        cubo->TimerWait->setEnabled(true);
+        connect(viewerWindow->TimerWait, &bd::os::Timer::timeout, this, &Campos::enableAB,
+                Qt::UniqueConnection);
+        viewerWindow->TimerWait->setEnabled(true);
     } else {
         AB->setEnabled(true);
     }

@@ -13,9 +13,9 @@ using namespace bd::grid;
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr double kAnchoColumna = 17;
+constexpr double kColumnWidth = 17;
 
-QPixmap flecha() {
+QPixmap arrow() {
     QPixmap pm(14, 10);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -35,7 +35,7 @@ QPixmap flecha() {
     return pm;
 }
 
-void encabezados(Grid& g, const QStringList& h) {
+void setHeaders(Grid& g, const QStringList& h) {
     for (int c = 0; c < h.size(); ++c)
         g.setText(c + 1, 0, h[c]);
 }
@@ -97,7 +97,7 @@ QString DefinitionGrids::TypeClassOf(int t) {
 }
 
 DefinitionGrids::DefinitionGrids(QWidget* parent) {
-    if (Grid::picture(picFlecha).isNull()) Grid::setPicture(picFlecha, flecha());
+    if (Grid::picture(picFlecha).isNull()) Grid::setPicture(picFlecha, arrow());
     spCam = new Grid(parent);
     spCam->setObjectName("spCam");
     spCal = new Grid(parent);
@@ -113,8 +113,8 @@ void DefinitionGrids::prepareSpCam() {
     Grid& g = *spCam;
     g.setMaxCols(SpCamColumns);
     g.setMaxRows(DefinitionRows);
-    encabezados(g, {"FIELD", "VISIBLE", "-->"});
-    g.setColWidth(-1, kAnchoColumna);
+    setHeaders(g, {"FIELD", "VISIBLE", "-->"});
+    g.setColWidth(-1, kColumnWidth);
     g.setLock(ColCampo, -1, true);
     g.setCellType(ColDimension, -1, TypeCheckBox);
     g.setLock(ColTipoCampo, -1, true);
@@ -124,10 +124,10 @@ void DefinitionGrids::prepareSpCal() {
     Grid& g = *spCal;
     g.setMaxCols(SpCalColumns);
     g.setMaxRows(DefinitionRows);
-    encabezados(g, {"MEASURE", "VISIBLE", "FUNCTION",  "ALERT FROM",  "ALERT TO",   "TOTALS",      "COLOR",
-                    "RESULT",  "MAILS",   "+",         "-",           "CHART",      "TITLE",       "SUBTITLE",
-                    "X AXIS",  "Y AXIS",  "MAX CHARS", "HIDE LABELS", "MAX VALUES", "DRAW TOTALS", ""});
-    g.setColWidth(-1, kAnchoColumna);
+    setHeaders(g, {"MEASURE", "VISIBLE", "FUNCTION",  "ALERT FROM",  "ALERT TO",   "TOTALS",      "COLOR",
+                   "RESULT",  "MAILS",   "+",         "-",           "CHART",      "TITLE",       "SUBTITLE",
+                   "X AXIS",  "Y AXIS",  "MAX CHARS", "HIDE LABELS", "MAX VALUES", "DRAW TOTALS", ""});
+    g.setColWidth(-1, kColumnWidth);
     g.setLock(ColMedida, -1, true);
     g.setCellType(ColVisible, -1, TypeCheckBox);
     g.setCellType(ColAgregado, -1, TypeComboBox);
@@ -138,9 +138,9 @@ void DefinitionGrids::prepareSpCal() {
         g.setTypeFloatDecimalChar(c, -1, QLocale().decimalPoint().at(0));
     }
     g.setCellType(ColIncluirTotales, -1, TypeCheckBox);
-    const std::pair<int, const char*> botones[] = {
+    const std::pair<int, const char*> buttons[] = {
         {ColColorAlerta, "Color"}, {ColDestinatarios, "Mails"}, {ColAgregarRango, "+"}, {ColQuitarFila, "-"}};
-    for (const auto& [c, text] : botones) {
+    for (const auto& [c, text] : buttons) {
         g.setCellType(c, -1, TypeButton);
         g.setTypeButtonText(c, -1, text);
     }
@@ -157,9 +157,9 @@ void DefinitionGrids::prepareSpFil() {
     Grid& g = *spFil;
     g.setMaxCols(SpFilColumns);
     g.setMaxRows(DefinitionRows);
-    encabezados(g, {"FIELD", "VISIBLE", "FUNCTION", "MIN RANGE", "FILTER FROM", "FILTER TO", "MAX RANGE", "-",
-                    "TABLE", "FIELD", "WHERE", "SQL"});
-    g.setColWidth(-1, kAnchoColumna);
+    setHeaders(g, {"FIELD", "VISIBLE", "FUNCTION", "MIN RANGE", "FILTER FROM", "FILTER TO", "MAX RANGE", "-",
+                   "TABLE", "FIELD", "WHERE", "SQL"});
+    g.setColWidth(-1, kColumnWidth);
     g.setLock(ColFiltroCampo, -1, true);
     g.setCellType(ColFiltroUsuario, -1, TypeCheckBox);
     g.setCellType(ColOperador, -1, TypeComboBox);
@@ -185,14 +185,14 @@ bool DefinitionGrids::HayCampos(const Grid& Grilla) {
 
 void DefinitionGrids::RemoverFilasVacias() {
     Grid& g = *spCal;
-    int ultima = 0;
+    int last = 0;
     for (int r = 1; r <= g.maxRows(); ++r)
-        if (!g.text(ColMedida, r).isEmpty()) ultima = r;
+        if (!g.text(ColMedida, r).isEmpty()) last = r;
     // One pass from the bottom: each empty row above the last named one goes; nothing else moves
     // but the rows under it, and no events run in between.
     const bool redraw = g.redraw();
     g.setRedraw(false);
-    for (int r = ultima - 1; r >= 1; --r)
+    for (int r = last - 1; r >= 1; --r)
         if (g.text(ColMedida, r).isEmpty()) g.deleteRows(r, 1);
     BackToDefinitionRows(g);
     g.setRedraw(redraw);

@@ -94,13 +94,13 @@ bool FrmNewCube::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void FrmNewCube::cmdAccess_Click() {
-    QString tipo = "ACCESS";
-    GetCDOpen(tipo);
+    QString kind = "ACCESS";
+    GetCDOpen(kind);
 }
 
 void FrmNewCube::cmdExcel_Click() {
-    QString tipo = "EXCEL";
-    GetCDOpen(tipo);
+    QString kind = "EXCEL";
+    GetCDOpen(kind);
 }
 
 void FrmNewCube::cmdSql_Click() {
@@ -137,16 +137,16 @@ void FrmNewCube::GetCDOpen(QString& Tipo) {
     }
     CD.save = false;
     CD.owner = this;
-    const std::optional<QString> elegido = bd::os::fileDialogs().choose(CD);
-    if (!elegido || elegido->isEmpty()) return;
-    const QString archivo = QFileInfo(*elegido).absoluteFilePath();
+    const std::optional<QString> chosen = bd::os::fileDialogs().choose(CD);
+    if (!chosen || chosen->isEmpty()) return;
+    const QString file = QFileInfo(*chosen).absoluteFilePath();
     // The chooser stays open on a file that cannot make a cube, so the user can pick another.
-    const QString why = unusableFileReason(archivo, Tipo);
+    const QString why = unusableFileReason(file, Tipo);
     if (!why.isEmpty()) {
         bd::os::MsgBox(why, bd::os::Buttons::Ok, bd::os::Icon::Critical, "Error");
         return;
     }
-    handOver("Nuevo Cubo", archivo, Tipo);
+    handOver("Nuevo Cubo", file, Tipo);
 }
 
 void FrmNewCube::MostrarNuevoCubo(const QString& Tipo) {

@@ -13,10 +13,10 @@ UserEditText::UserEditText(QWidget* parent) : QPlainTextEdit(parent) {
     });
 }
 
-template <class F> void UserEditText::asUser(F&& accion) {
+template <class F> void UserEditText::asUser(F&& action) {
     const bd::os::Alive alive(this);
     if (depth_++ == 0) changed_ = false;
-    accion();
+    action();
     if (!alive()) return;
     if (--depth_ == 0 && changed_) {
         changed_ = false;

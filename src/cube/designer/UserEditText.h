@@ -21,7 +21,7 @@ protected:
 
 private:
     // Runs one user action and reports it when it changed the text.
-    template <class F> void asUser(F&& accion);
+    template <class F> void asUser(F&& action);
     int depth_ = 0;
     bool changed_ = false;
 };

@@ -15,7 +15,7 @@ const QString kDefault = QStringLiteral("Default");
 frmChartProperties::frmChartProperties(QWidget* parent) : QDialog(parent) {
     setObjectName("frmChartProperties");
     setWindowTitle("Chart Properties");
-    auto caja = [this](const char* name) {
+    auto box = [this](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(name);
         return e;
@@ -24,13 +24,13 @@ frmChartProperties::frmChartProperties(QWidget* parent) : QDialog(parent) {
     cmbTypeGraph->setObjectName("cmbTypeGraph");
     cmbTypeGraph->setEditable(true);
     cmbTypeGraph->setInsertPolicy(QComboBox::NoInsert);
-    txtTitle = caja("txtTitle");
-    txtSubTitle = caja("txtSubTitle");
-    txtxAxis = caja("txtxAxis");
-    txtyAxis = caja("txtyAxis");
-    txtMaxChar = caja("txtMaxChar");
-    txtAutohide = caja("txtAutohide");
-    txtResultLimit = caja("txtResultLimit");
+    txtTitle = box("txtTitle");
+    txtSubTitle = box("txtSubTitle");
+    txtxAxis = box("txtxAxis");
+    txtyAxis = box("txtyAxis");
+    txtMaxChar = box("txtMaxChar");
+    txtAutohide = box("txtAutohide");
+    txtResultLimit = box("txtResultLimit");
     chkDrawTotals = new QCheckBox("Draw Totals", this);
     chkDrawTotals->setObjectName("chkDrawTotals");
     cmdAceptar = new QPushButton("OK", this);
@@ -60,16 +60,16 @@ frmChartProperties::frmChartProperties(QWidget* parent) : QDialog(parent) {
 }
 
 bool frmChartProperties::isQuantity(const QString& text) {
-    static const QRegularExpression digitos(QStringLiteral("^\\d+$"));
-    return digitos.match(text.trimmed()).hasMatch();
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    return digits.match(text.trimmed()).hasMatch();
 }
 
 void frmChartProperties::cmdAceptar_Click() {
     for (QLineEdit* e : {txtMaxChar, txtAutohide, txtResultLimit})
         e->setText(isQuantity(e->text()) ? e->text().trimmed() : QString());
-    const QString tipo = cmbTypeGraph->currentText();
+    const QString kind = cmbTypeGraph->currentText();
     // "Default" and names the list does not hold leave the chart page's own choice.
-    if (tipo == kDefault || cmbTypeGraph->findText(tipo, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+    if (kind == kDefault || cmbTypeGraph->findText(kind, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         cmbTypeGraph->setEditText(QString());
     Cambio = true;
     accept();

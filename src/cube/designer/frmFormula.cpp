@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const char* const kSimbolos[] = {"*", "/", "+", "-", "( )", "^"};
+const char* const kSymbols[] = {"*", "/", "+", "-", "( )", "^"};
 constexpr int kParentesis = 4;
 } // namespace
 
@@ -38,23 +38,23 @@ frmFormula::frmFormula(QWidget* parent) : QDialog(parent) {
     cmdAceptar->setObjectName("cmdAceptar");
     cmdAceptar->setAutoDefault(false);
 
-    auto* simbolos = new QHBoxLayout;
-    for (int i = 0; i < int(std::size(kSimbolos)); ++i) {
-        auto* b = new QPushButton(kSimbolos[i], this);
+    auto* symbols = new QHBoxLayout;
+    for (int i = 0; i < int(std::size(kSymbols)); ++i) {
+        auto* b = new QPushButton(kSymbols[i], this);
         b->setObjectName(QStringLiteral("btnInsMathSymbol_%1").arg(i));
         b->setAutoDefault(false);
         // The selection of the formula must survive the click.
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [this, i] { btnInsMathSymbol_Click(i); });
         btnInsMathSymbol << b;
-        simbolos->addWidget(b);
+        symbols->addWidget(b);
     }
     auto* form = new QFormLayout;
     form->addRow("Id:", txtId);
     form->addRow("Caption:", txtCaption);
     form->addRow("Format:", txtFormat);
     form->addRow("Formula:", txtFormula);
-    form->addRow(QString(), simbolos);
+    form->addRow(QString(), symbols);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addWidget(new QLabel("(Double-click to insert into formula)", this));
@@ -74,13 +74,13 @@ frmFormula::frmFormula(QWidget* parent) : QDialog(parent) {
 
 void frmFormula::cmdAceptar_Click() {
     // A measure without an identifier could never be found or overwritten again.
-    bool valido = true;
+    bool valid = true;
     for (QLineEdit* e : {txtId, txtFormula})
         if (e->text().trimmed().isEmpty()) {
             Campos::PaintBackground(e, Campos::ColorError);
-            valido = false;
+            valid = false;
         }
-    if (!valido) return;
+    if (!valid) return;
     // Only the form of the formula is checked here: which measures it names is the pivot's business.
     std::string error;
     if (!bd::pivot::engine::Formula::parse(
@@ -104,12 +104,12 @@ void frmFormula::lstAvailFields_DblClick() {
 }
 
 void frmFormula::btnInsMathSymbol_Click(int index) {
-    if (index < 0 || index >= int(std::size(kSimbolos))) return;
+    if (index < 0 || index >= int(std::size(kSymbols))) return;
     if (index == kParentesis) {
         const QString sel = txtFormula->selectedText();
         if (sel.size() >= 2) txtFormula->insert('(' + sel + ')');
     } else {
-        txtFormula->insert(kSimbolos[index]);
+        txtFormula->insert(kSymbols[index]);
     }
     txtFormula->setFocus();
 }

@@ -7,21 +7,21 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
-frmProtect::frmProtect(Campos* vcampos, QWidget* parent) : QDialog(parent), Vcampos(vcampos) {
+frmProtect::frmProtect(Campos* designer, QWidget* parent) : QDialog(parent), Vcampos(designer) {
     setObjectName("frmProtect");
     setWindowTitle("Password");
     txtPass = new QLineEdit(this);
     txtPass->setObjectName("txtPass");
     txtPass->setEchoMode(QLineEdit::Password);
-    auto caja = [this](const char* name, const char* caption) {
+    auto box = [this](const char* name, const char* caption) {
         auto* c = new QCheckBox(caption, this);
         c->setObjectName(name);
         return c;
     };
-    chkPdc = caja("chkPdc", "Protect connection data");
-    chkPcSql = caja("chkPcSql", "Protect Sql Query");
-    chkPcC = caja("chkPcC", "Protect all information");
-    chkAllConfig = caja("chkAllConfig", "Protect report and field configuration");
+    chkPdc = box("chkPdc", "Protect connection data");
+    chkPcSql = box("chkPcSql", "Protect Sql Query");
+    chkPcC = box("chkPcC", "Protect all information");
+    chkAllConfig = box("chkAllConfig", "Protect report and field configuration");
     cmdAceptar = new QPushButton("OK", this);
     cmdAceptar->setObjectName("cmdAceptar");
     auto* form = new QFormLayout;
@@ -54,10 +54,10 @@ void frmProtect::Form_Load() {
 void frmProtect::cmdAceptar_Click() {
     if (Vcampos) {
         if (Vcampos->VinsCube) Vcampos->VinsCube->vPass = txtPass->text();
-        bd::grid::Grid& hoja = *Vcampos->spSave;
-        hoja.setText(Campos::ColProperty, Campos::FilaPasswordCubo, txtPass->text());
+        bd::grid::Grid& sheet = *Vcampos->spSave;
+        sheet.setText(Campos::ColProperty, Campos::FilaPasswordCubo, txtPass->text());
         for (const ProtectionSwitch& i : switches())
-            hoja.setText(Campos::ColProperty, i.row, i.box->isChecked() ? "1" : "0");
+            sheet.setText(Campos::ColProperty, i.row, i.box->isChecked() ? "1" : "0");
         if (Vcampos->VCubo) Vcampos->VCubo->Salvar = true;
     }
     Cambio = true;

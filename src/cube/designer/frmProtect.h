@@ -13,7 +13,7 @@ class Campos;
 class frmProtect : public QDialog {
     Q_OBJECT
 public:
-    explicit frmProtect(Campos* vcampos, QWidget* parent = nullptr);
+    explicit frmProtect(Campos* designer, QWidget* parent = nullptr);
 
     QPointer<Campos> Vcampos; // the designer whose cube is protected
     bool Cambio = false;

@@ -138,9 +138,9 @@ void Cubo::SeleccionarCampos(bool Abrir_, bool CuboEjemplo, const QString& PathC
     c->IndicarConeccion();
     c->txtConeccion->clear();
     c->txtQuery->clear();
-    const QString archivo = PathMSFile.isEmpty() ? QString() : Campos::dataFileConnection(PathMSFile, Tipo);
-    if (!archivo.isEmpty()) {
-        c->txtConeccion->setPlainText(archivo);
+    const QString file = PathMSFile.isEmpty() ? QString() : Campos::dataFileConnection(PathMSFile, Tipo);
+    if (!file.isEmpty()) {
+        c->txtConeccion->setPlainText(file);
         c->ObtnerQuery();
     } else if (PathMSFile.isEmpty()) {
         c->OpenConnectionDialog = true;

@@ -87,15 +87,15 @@ bd::browser::ValueFormatter CellFormatter(const QString& mask, int decimals) {
 
 // The alert rules of the designer's measure grid, which the pie-slice attribute reads.
 QList<bd::charts::AlertRow> AlertRows(const Grid& cal) {
-    QList<bd::charts::AlertRow> alertas;
+    QList<bd::charts::AlertRow> alertRows;
     for (int r = 1; r <= cal.maxRows(); ++r) {
         const QString name = cal.text(Campos::ColMedida, r);
         if (name.isEmpty()) break;
-        alertas << bd::charts::AlertRow{
+        alertRows << bd::charts::AlertRow{
             name, IsMainMeasureRow(cal, r) ? cal.text(Campos::ColAgregado, r) : QString(),
             cal.text(Campos::ColLimiteInferior, r), cal.text(Campos::ColLimiteSuperior, r)};
     }
-    return alertas;
+    return alertRows;
 }
 
 // One point per cell of the measure, with its row headers; slices marked only when the designer's
@@ -103,7 +103,7 @@ QList<bd::charts::AlertRow> AlertRows(const Grid& cal) {
 bd::charts::SingleSeriesData SingleSeries(const bd::pivot::PivotTable& dc, const MeasureCells& cells,
                                           const QString& chartId, const Campos* fields) {
     using namespace bd::charts;
-    const QList<AlertRow> alertas = fields ? AlertRows(*fields->spCal) : QList<AlertRow>();
+    const QList<AlertRow> alertRows = fields ? AlertRows(*fields->spCal) : QList<AlertRow>();
     const QString movie = chartId + ".swf";
     const int rowLevels = dc.rowFields().count(), columnLevels = dc.columnFields().count();
     SingleSeriesData d;
@@ -120,7 +120,7 @@ bd::charts::SingleSeriesData SingleSeries(const bd::pivot::PivotTable& dc, const
             p.totalRow = dc.isTotalRow(r);
             p.totalColumn = dc.isTotalColumn(c);
             if (fields && p.value != 0)
-                p.slice = SliceAttribute(movie, f->name(), f->aggregate(), p.value, alertas);
+                p.slice = SliceAttribute(movie, f->name(), f->aggregate(), p.value, alertRows);
             d.points << p;
         }
     }
@@ -129,25 +129,25 @@ bd::charts::SingleSeriesData SingleSeries(const bd::pivot::PivotTable& dc, const
 
 // Series from the column headers, or with two row fields from the outer row field, totals left out.
 bd::charts::MultiSeriesData MultiSeries(const bd::pivot::PivotTable& dc, const MeasureCells& cells,
-                                        bool dosFilas) {
+                                        bool twoRows) {
     bd::charts::MultiSeriesData d;
     const int rows = dc.resultRows();
     auto rowHeader = [&dc](int r, int level) { return ChartText(dc.rowHeaderText(r, level)); };
     for (int r = 0; r < rows; ++r) {
         if (dc.isTotalRow(r)) continue;
-        d.categories << rowHeader(r, dosFilas ? 1 : 0);
-        if (dosFilas) d.series << rowHeader(r, 0);
+        d.categories << rowHeader(r, twoRows ? 1 : 0);
+        if (twoRows) d.series << rowHeader(r, 0);
     }
     for (int c = 0; c < dc.resultColumns(); ++c) {
-        if (!cells.holds(c) || (!dosFilas && dc.isTotalColumn(c))) continue;
+        if (!cells.holds(c) || (!twoRows && dc.isTotalColumn(c))) continue;
         const QString column = ChartText(dc.columnHeaderText(c, 0));
-        if (!dosFilas) d.series << column;
+        if (!twoRows) d.series << column;
         for (int r = 0; r < rows; ++r) {
             if (dc.isTotalRow(r) || !dc.cellValue(r, c).isValid()) continue;
-            d.cells << bd::charts::MultiSeriesCell{dosFilas ? rowHeader(r, 0) : column,
-                                                   rowHeader(r, dosFilas ? 1 : 0), cells.value(r, c)};
+            d.cells << bd::charts::MultiSeriesCell{twoRows ? rowHeader(r, 0) : column,
+                                                   rowHeader(r, twoRows ? 1 : 0), cells.value(r, c)};
         }
-        if (dosFilas) break; // the measure's one column
+        if (twoRows) break; // the measure's one column
     }
     return d;
 }
@@ -331,7 +331,7 @@ void Cubo::GraphChart(const QString& ChartId, const QString& NombreCampo, int Au
 
 void Cubo::showChartPage(const QString& chartId, const QString& xml, int resultLimit) {
     using namespace bd::charts;
-    auto fallo = [this](const QString& why) {
+    auto fail = [this](const QString& why) {
         CHA->hide();
         bd::os::MsgBox(why, bd::os::Buttons::Ok, bd::os::Icon::Information, "Error drawing Chart");
     };
@@ -351,12 +351,12 @@ void Cubo::showChartPage(const QString& chartId, const QString& xml, int resultL
 
     if (folder.isEmpty() || !QDir().mkpath(folder) || !WriteChartFile(dataPage, xml) ||
         !WriteChartFile(page, BuildChartHtml(in))) {
-        fallo(QString("The chart files cannot be written in %1.").arg(QDir::toNativeSeparators(folder)));
+        fail(QString("The chart files cannot be written in %1.").arg(QDir::toNativeSeparators(folder)));
         return;
     }
     sPaginaGrafico = page;
     if (!CHA->navigate(page)) {
-        fallo(CHA->errorString());
+        fail(CHA->errorString());
         return;
     }
     CHA->show(); // a failed draw before hid it

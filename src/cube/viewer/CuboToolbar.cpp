@@ -47,19 +47,19 @@ void Cubo::CreateToolbarAB() {
             b->addTool(id++, name, d.caption ? QString::fromUtf8(d.caption) : name);
         }
     };
-    auto* archivo = AB->addBand("&Archivo", BandKind::Menu, "&File");
-    addTools(archivo, {{"Nuevo", "New"},
-                       {"Guardar", "&Save"},
-                       {"SaveAs", "Save As"},
-                       {"Abrir", "&Open"},
-                       {"Abrir Último", "Open Last"},
-                       {"Vista Previa", "Preview"},
-                       {"Exportar", "&Export"},
-                       {"Imprimir Gráfico", "Chart Print"},
-                       {"Imprimir Pantalla", "Window Print"},
-                       {"&Guardar Estructura", "Structure Save"},
-                       {"Protect", nullptr},
-                       {"Salir", "&Exit"}});
+    auto* file = AB->addBand("&Archivo", BandKind::Menu, "&File");
+    addTools(file, {{"Nuevo", "New"},
+                    {"Guardar", "&Save"},
+                    {"SaveAs", "Save As"},
+                    {"Abrir", "&Open"},
+                    {"Abrir Último", "Open Last"},
+                    {"Vista Previa", "Preview"},
+                    {"Exportar", "&Export"},
+                    {"Imprimir Gráfico", "Chart Print"},
+                    {"Imprimir Pantalla", "Window Print"},
+                    {"&Guardar Estructura", "Structure Save"},
+                    {"Protect", nullptr},
+                    {"Salir", "&Exit"}});
     auto* bar = AB->addBand("Band2");
     addTools(bar, {{"Abrir", "Open"}, {"Guardar", "Save"}, {"Rank", "Sort"}});
     Tool* filters = bar->addTool(ToolFilterPane, "Filters", "Filters", ToolStyle::Check);

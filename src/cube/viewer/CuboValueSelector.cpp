@@ -28,8 +28,8 @@ struct Picked {
 Picked pickNumber(const Cubo::SelectorValues& s, const QString& field, Campos* fields,
                   std::optional<bd::FieldRange::Span> data) {
     frmSelectNum* f = frmSelectNum::instance();
-    const int decimales = fields ? fields->getDecimals(field) : -1;
-    f->CantDecimals = decimales == -1 ? 2 : decimales;
+    const int decimals = fields ? fields->getDecimals(field) : -1;
+    f->CantDecimals = decimals == -1 ? 2 : decimals;
     f->Formato = fields ? fields->getFormat(field) : QString();
     f->InitializeNumericFields();
     double v = 0;
@@ -99,22 +99,22 @@ Picked pickText(const Cubo::SelectorValues& s, const QString& query, InsCube* cu
 // The From (or To) side of the date picker: the value with its time of day; without one the limit,
 // else the data's end of that side with its time of day, else now.
 void setDateSide(const QString& value, const QDateTime& limit, const QDateTime& dataEnd,
-                 QDateTimeEdit* pickDate, QTimeEdit* time, QDateTime& defecto) {
+                 QDateTimeEdit* pickDate, QTimeEdit* time, QDateTime& fallback) {
     const QDateTime v = frmSelectDate::ReadDate(value);
     if (v.isValid()) {
         General::FijarHora(v, time);
-        defecto = v;
+        fallback = v;
         return;
     }
     if (limit.isValid()) {
-        defecto = limit;
+        fallback = limit;
     } else if (dataEnd.isValid()) {
-        defecto = dataEnd;
+        fallback = dataEnd;
         General::FijarHora(dataEnd, time);
     } else {
-        defecto = bd::os::Now();
+        fallback = bd::os::Now();
     }
-    pickDate->setDateTime(defecto);
+    pickDate->setDateTime(fallback);
 }
 
 // The slider spans the designer's limits, else the data's range; without limits it also takes in

@@ -128,10 +128,10 @@ void frmSelectNum::GetRange() {
 }
 
 void frmSelectNum::TimeRangeChange() {
-    const QString decimales =
+    const QString decimals =
         CantDecimals < 1 ? QString() : decimalSeparator() + General::RepetirTexto("0", CantDecimals);
-    TText->setText(QString::number(TimeRange->UpperValue()) + decimales);
-    FText->setText(QString::number(TimeRange->LowerValue()) + decimales);
+    TText->setText(QString::number(TimeRange->UpperValue()) + decimals);
+    FText->setText(QString::number(TimeRange->LowerValue()) + decimals);
 }
 
 void frmSelectNum::cmdAceptar_Click() {

@@ -87,15 +87,15 @@ frmSelectText::frmSelectText(QWidget* parent) : QDialog(parent) {
     };
     connect(TimeRange, &RangeSlider::Change, this, onMove);
     connect(TimeRange, &RangeSlider::Scroll, this, onMove);
-    for (auto [lista, indice] : {std::pair{FText, &indexFrom_}, std::pair{TText, &indexTo_}}) {
-        QAbstractItemModel* m = lista->model();
-        auto invalidar = [indice = indice] { indice->valid = false; };
-        connect(m, &QAbstractItemModel::rowsInserted, this, invalidar);
-        connect(m, &QAbstractItemModel::rowsRemoved, this, invalidar);
-        connect(m, &QAbstractItemModel::rowsMoved, this, invalidar);
-        connect(m, &QAbstractItemModel::modelReset, this, invalidar);
-        connect(m, &QAbstractItemModel::dataChanged, this, invalidar);
-        connect(m, &QAbstractItemModel::layoutChanged, this, invalidar);
+    for (auto [list, index] : {std::pair{FText, &indexFrom_}, std::pair{TText, &indexTo_}}) {
+        QAbstractItemModel* m = list->model();
+        auto invalidate = [index = index] { index->valid = false; };
+        connect(m, &QAbstractItemModel::rowsInserted, this, invalidate);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, invalidate);
+        connect(m, &QAbstractItemModel::rowsMoved, this, invalidate);
+        connect(m, &QAbstractItemModel::modelReset, this, invalidate);
+        connect(m, &QAbstractItemModel::dataChanged, this, invalidate);
+        connect(m, &QAbstractItemModel::layoutChanged, this, invalidate);
     }
     Form_Load();
 }

@@ -40,29 +40,29 @@ namespace {
 std::shared_ptr<db::ColumnarResult> salesResult() {
     using db::ColumnData;
     using db::ColumnKind;
-    ColumnData cliente, year, importe, units;
-    cliente.name = "Customer", cliente.kind = ColumnKind::Text,
-    cliente.dict = {"O'Brien", "Lee", "Nunez", "Smith"};
+    ColumnData customer, year, amount, units;
+    customer.name = "Customer", customer.kind = ColumnKind::Text,
+    customer.dict = {"O'Brien", "Lee", "Nunez", "Smith"};
     year.name = "Year", year.kind = ColumnKind::Integer, year.adoType = 3;
-    importe.name = "Amount", importe.kind = ColumnKind::Real, importe.adoType = 5;
+    amount.name = "Amount", amount.kind = ColumnKind::Real, amount.adoType = 5;
     units.name = "Unit Count", units.kind = ColumnKind::Integer, units.adoType = 3;
     struct Row {
         uint32_t c;
         int year;
-        double importe;
+        double amount;
         int units;
     };
     const Row rows[] = {{0, 2024, 1234.5, 3}, {1, 2024, 5, 1},  {1, 2024, -5, 1},
                         {2, 2025, 99.25, 2},  {3, 2024, 10, 4}, {3, 2025, 20, 6}};
     auto r = std::make_shared<db::ColumnarResult>();
     for (const Row& f : rows) {
-        cliente.codes.push_back(f.c);
+        customer.codes.push_back(f.c);
         year.ints.push_back(f.year);
-        importe.reals.push_back(f.importe);
+        amount.reals.push_back(f.amount);
         units.ints.push_back(f.units);
     }
     r->rowCount = std::size(rows);
-    r->columns = {cliente, year, importe, units};
+    r->columns = {customer, year, amount, units};
     return r;
 }
 
@@ -71,27 +71,27 @@ std::shared_ptr<db::ColumnarResult> salesResult() {
 std::shared_ptr<db::ColumnarResult> oddities() {
     using db::ColumnData;
     using db::ColumnKind;
-    ColumnData cliente, year, importe, units;
-    cliente.name = "Customer", cliente.kind = ColumnKind::Text,
-    cliente.dict = {"Northern Enterprises Alpha", "Northern Enterprises Beta", "A <B> & C", "Debtor"};
+    ColumnData customer, year, amount, units;
+    customer.name = "Customer", customer.kind = ColumnKind::Text,
+    customer.dict = {"Northern Enterprises Alpha", "Northern Enterprises Beta", "A <B> & C", "Debtor"};
     year.name = "Year", year.kind = ColumnKind::Integer, year.adoType = 3;
-    importe.name = "Amount", importe.kind = ColumnKind::Real, importe.adoType = 5;
+    amount.name = "Amount", amount.kind = ColumnKind::Real, amount.adoType = 5;
     units.name = "Unit Count", units.kind = ColumnKind::Integer, units.adoType = 3;
     struct Row {
         int c; // -1: NULL
-        double importe;
+        double amount;
     };
     const Row rows[] = {{0, 120000}, {1, 80000.5}, {2, 300}, {-1, 45}, {3, -2500}, {3, 500}};
     auto r = std::make_shared<db::ColumnarResult>();
     for (const Row& f : rows) {
-        cliente.codes.push_back(uint32_t(std::max(0, f.c)));
-        cliente.nulls.push_back(f.c < 0);
+        customer.codes.push_back(uint32_t(std::max(0, f.c)));
+        customer.nulls.push_back(f.c < 0);
         year.ints.push_back(2024);
-        importe.reals.push_back(f.importe);
+        amount.reals.push_back(f.amount);
         units.ints.push_back(1);
     }
     r->rowCount = std::size(rows);
-    r->columns = {cliente, year, importe, units};
+    r->columns = {customer, year, amount, units};
     return r;
 }
 
@@ -101,7 +101,7 @@ struct ChartWindow {
     test::LinkedViewer w;
     Cubo& v = *w.v;
     Campos& c = *w.c;
-    explicit ChartWindow(bool conAnios = false, std::shared_ptr<db::ColumnarResult> ventas = salesResult()) {
+    explicit ChartWindow(bool withYears = false, std::shared_ptr<db::ColumnarResult> sales = salesResult()) {
         General::CargarTiposGrafico();
         c.txtIdCubo->setText("Sales");
         grid::Grid& cal = *c.spCal;
@@ -119,9 +119,9 @@ struct ChartWindow {
         cal.setText(Campos::ColAgregado, 2, "Sum");
 
         pivot::PivotTable& dc = *v.DC;
-        dc.setData(ventas);
+        dc.setData(sales);
         dc.addField("Customer", "Customer", pivot::PageArea)->setOrientation(pivot::RowArea);
-        if (conAnios) dc.addField("Year", "Year", pivot::PageArea)->setOrientation(pivot::ColumnArea);
+        if (withYears) dc.addField("Year", "Year", pivot::PageArea)->setOrientation(pivot::ColumnArea);
         dc.addField("Amount", "Amount", pivot::DataArea)->setNumberFormat("#,##0.00");
         dc.addField("Unit Count", "Unit Count", pivot::DataArea)->setNumberFormat("#,##0");
         dc.recalculate();
@@ -142,10 +142,10 @@ struct ChartWindow {
         return out;
     }
     // The page's completion notice arrives from the event loop.
-    void esperarCarga() { QApplication::processEvents(); }
+    void waitForLoad() { QApplication::processEvents(); }
 };
 
-const char* kRaiz =
+const char* kRoot =
     "<chart palette='4' xAxisName='Customer' yAxisName='Amount' caption='Sales' subcaption='2024' "
     "decimals='2' showLabels='1' enableSmartLabels='0' enableRotation='1' "
     "bgColor='FFFFFF,FFFFFF' showBorder='1' >\r\n";
@@ -156,7 +156,7 @@ TEST(ChartViewer, DataFileAndPageFromThePivot) {
     ChartWindow f;
     f.v.Graph(QString());
     // The apostrophe leaves the label, Lee's 0 is left out, the decimals come from "#,##0.00".
-    const QByteArray expected = QByteArray(kRaiz) + "<set label='Nunez' value='99.25' />\r\n"
+    const QByteArray expected = QByteArray(kRoot) + "<set label='Nunez' value='99.25' />\r\n"
                                                     "<set label='OBrien' value='1234.5' />\r\n"
                                                     "<set label='Smith' value='30' />\r\n"
                                                     "\r\n</chart>\r\n";
@@ -219,7 +219,7 @@ TEST(ChartViewer, OverTheResultLimitThePageTellsSoInsteadOfTheChart) {
 TEST(ChartViewer, MultiSeriesBodyFromOneRowAndOneColumnField) {
     ChartWindow f(true);
     f.v.Graph("Amount");
-    const QByteArray expected = QByteArray(kRaiz) +
+    const QByteArray expected = QByteArray(kRoot) +
                                 "<categories>\r\n"
                                 "\t<category label=\"Lee\"/>\r\n\t<category label=\"Nunez\"/>\r\n"
                                 "\t<category label=\"OBrien\"/>\r\n\t<category label=\"Smith\"/>\r\n"
@@ -274,7 +274,7 @@ TEST(ChartViewer, ToolClicksBeforeAndAfterTheFirstPage) {
     EXPECT_TRUE(f.v.AB->isEnabled());
 
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     ASSERT_TRUE(f.v.bGraficoListo);
     EXPECT_TRUE(f.v.ABGraph->clickTool(units));
     EXPECT_EQ(f.v.lastChart, "Unit Count");
@@ -299,7 +299,7 @@ TEST(ChartViewer, ToolClicksBeforeAndAfterTheFirstPage) {
 TEST(ChartViewer, AFailedRedrawLeavesTheToolUnchecked) {
     ChartWindow f;
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     // Charts/ becomes a plain file, so neither chart file can be written.
     QDir(f.v.workFile("Charts")).removeRecursively();
     test::writeFile(f.v.workFile("Charts"), "");
@@ -333,7 +333,7 @@ TEST(ChartViewer, StoredLastChartWithoutBlanksStillFindsItsMeasure) {
 TEST(ChartViewer, ChoosingATypeStoresItRedrawsAndMarksTheCube) {
     ChartWindow f;
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     Tool* combo = f.v.ABGraph->tool(Cubo::ChartTypeCombo);
     EXPECT_EQ(combo->text(), "Column 3D");
     ASSERT_TRUE(f.v.ABGraph->chooseInCombo(combo, "Line"));
@@ -346,7 +346,7 @@ TEST(ChartViewer, ChoosingATypeStoresItRedrawsAndMarksTheCube) {
 TEST(ChartViewer, NoneRemovesTheToolAndChartsTheCheckedOne) {
     ChartWindow f;
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     f.v.ABGraph->clickTool(f.tool("Unit Count"));
     ASSERT_EQ(f.v.lastChart, "Unit Count");
     f.v.TimerWait_Timer();
@@ -363,7 +363,7 @@ TEST(ChartViewer, NoneRemovesTheToolAndChartsTheCheckedOne) {
 TEST(ChartViewer, PictureOfTheChartPage) {
     ChartWindow f;
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     const QString bmp = f.home.path("chart.bmp");
     f.v.getChartImg(bmp);
     QImage img(bmp);
@@ -401,7 +401,7 @@ TEST(ChartViewer, ExampleCubeChartShowsItsBars) {
     for (int c = 0; c < dc.resultColumns() && amount < 0; ++c)
         if (dc.dataFields().item(dc.dataFieldIndex(c))->name() == "Amount") amount = c;
     ASSERT_GE(amount, 0);
-    int vistos = 0;
+    int seen = 0;
     for (int r = 0; r < dc.resultRows(); ++r) {
         if (dc.isTotalRow(r)) continue;
         const QString region = dc.rowHeaderText(r, 0), product = dc.rowHeaderText(r, 1);
@@ -411,9 +411,9 @@ TEST(ChartViewer, ExampleCubeChartShowsItsBars) {
         ASSERT_GE(cat, 0) << product.toStdString();
         ASSERT_NE(series, m.series.end()) << region.toStdString();
         EXPECT_NEAR(series->values.value(cat), dc.cellValue(r, amount).toDouble(), 0.005);
-        ++vistos;
+        ++seen;
     }
-    EXPECT_EQ(vistos, 30);
+    EXPECT_EQ(seen, 30);
     EXPECT_EQ(m.series.size(), 5);
     EXPECT_EQ(m.categories.size(), 6);
 
@@ -463,25 +463,24 @@ TEST(ChartViewer, OddNamesNullsAndNegativesKeepTheirOwnBarsAndLabels) {
                                   "(blank)"};
     EXPECT_EQ(f.v.CHA->chartModel().categories, expected);
     EXPECT_EQ(barValues(*f.v.CHA), (QList<double>{300, -2000, 120000, 80000.5, 45}));
-    const QStringList textos = DrawnTexts(*f.v.CHA);
-    EXPECT_EQ(textos.count("Northern Enterprises"), 2) << textos.join(" | ").toStdString();
-    EXPECT_TRUE(textos.contains("A <B> & C")) << textos.join(" | ").toStdString();
-    EXPECT_TRUE(textos.contains("Customer")); // the axis title the designer gave
+    const QStringList texts = DrawnTexts(*f.v.CHA);
+    EXPECT_EQ(texts.count("Northern Enterprises"), 2) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("A <B> & C")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Customer")); // the axis title the designer gave
     // Ticks in the measure's "#,##0.00", below zero too; the bar labels likewise.
-    auto* eje = qobject_cast<QCategoryAxis*>(f.v.CHA->chartView()->chart()->axes(Qt::Vertical).value(0));
-    ASSERT_NE(eje, nullptr);
-    const QStringList ticks = eje->categoriesLabels();
+    auto* axis = qobject_cast<QCategoryAxis*>(f.v.CHA->chartView()->chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(axis, nullptr);
+    const QStringList ticks = axis->categoriesLabels();
     EXPECT_EQ(ticks.first(), pivot::formatNumber(-25000, "#,##0.00")) << ticks.join(" ").toStdString();
     EXPECT_EQ(ticks.last(), pivot::formatNumber(150000, "#,##0.00")) << ticks.join(" ").toStdString();
-    EXPECT_TRUE(textos.contains(pivot::formatNumber(80000.5, "#,##0.00")))
-        << textos.join(" | ").toStdString();
-    EXPECT_FALSE(textos.contains("80000.50"));
+    EXPECT_TRUE(texts.contains(pivot::formatNumber(80000.5, "#,##0.00"))) << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.contains("80000.50"));
 }
 
 TEST(ChartViewer, APieOfNegativeSumsSaysWhyAndAnotherTypeDrawsThem) {
     ChartWindow f(false, oddities());
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     Tool* combo = f.v.ABGraph->tool(Cubo::ChartTypeCombo);
     ASSERT_TRUE(f.v.ABGraph->chooseInCombo(combo, "Pie 2D"));
     EXPECT_TRUE(f.v.CHA->chartView()->chart()->series().isEmpty());
@@ -509,9 +508,9 @@ TEST(ChartViewer, AnEmptyResultShowsAnEmptyChart) {
     QChart* chart = f.v.CHA->chartView()->chart();
     EXPECT_TRUE(chart->series().isEmpty());
     EXPECT_TRUE(chart->axes().isEmpty()) << "no axis, so no ticks such as 0 0 0 1 1 1";
-    QStringList textos = DrawnTexts(*f.v.CHA);
-    textos.removeAll("Sales\n2024"); // caption and sub-caption
-    EXPECT_EQ(textos, QStringList{"No values to chart."});
+    QStringList texts = DrawnTexts(*f.v.CHA);
+    texts.removeAll("Sales\n2024"); // caption and sub-caption
+    EXPECT_EQ(texts, QStringList{"No values to chart."});
 }
 
 // "None" for the measure of the first row: another measure is charted, and later redraws never bring
@@ -519,7 +518,7 @@ TEST(ChartViewer, AnEmptyResultShowsAnEmptyChart) {
 TEST(ChartViewer, NoneForTheFirstRowStaysNone) {
     ChartWindow f;
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     ASSERT_EQ(f.v.lastChart, "Amount");
     ASSERT_TRUE(f.v.ABGraph->chooseInCombo(f.v.ABGraph->tool(Cubo::ChartTypeCombo), "None"));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -553,15 +552,15 @@ TEST(ChartViewer, NoneForTheFirstRowStaysNone) {
 TEST(ChartViewer, ChartPrintGoesThroughThePrintDialog) {
     ChartWindow f;
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     bd::test::ScopedPrompter prompts;
     const QString pdf = f.home.path("chart.pdf");
-    QStringList vistos;
-    bool imprimir = false;
+    QStringList seen;
+    bool print = false;
     bd::test::ScopedDialogHandler runner([&](QDialog* d) {
-        vistos << d->metaObject()->className();
+        seen << d->metaObject()->className();
         auto* pd = qobject_cast<QPrintDialog*>(d);
-        if (!pd || !imprimir) return int(QDialog::Rejected);
+        if (!pd || !print) return int(QDialog::Rejected);
         pd->printer()->setOutputFormat(QPrinter::PdfFormat);
         pd->printer()->setOutputFileName(pdf);
         return int(QDialog::Accepted);
@@ -569,9 +568,9 @@ TEST(ChartViewer, ChartPrintGoesThroughThePrintDialog) {
     Tool* tool = f.v.AB->band("&Archivo")->tool(QStringLiteral("Imprimir Gráfico"));
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(f.v.AB->clickTool(tool)); // cancelled: nothing printed
-    EXPECT_EQ(vistos, QStringList{"QPrintDialog"});
+    EXPECT_EQ(seen, QStringList{"QPrintDialog"});
     EXPECT_FALSE(QFile::exists(pdf));
-    imprimir = true;
+    print = true;
     ASSERT_TRUE(f.v.AB->clickTool(tool));
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
     const QByteArray bytes = test::readFile(pdf);
@@ -585,7 +584,7 @@ TEST(ChartViewer, ADragOnThePivotRedrawsTheChart) {
     f.v.resize(1100, 760);
     f.v.AcomodarPantalla();
     f.v.Graph(QString());
-    f.esperarCarga();
+    f.waitForLoad();
     ASSERT_TRUE(f.v.CHA->chartModel().multiSeries);
     pivot::PivotTable& dc = *f.v.DC;
     QApplication::processEvents();
@@ -626,9 +625,9 @@ TEST(ChartViewer, AxisTitlesNameWhatTheAxesShow) {
     f.c.spCal->setText(Campos::ColEjeY, 1, "");
     struct Case {
         const char* name;
-        std::function<void()> disponer;
+        std::function<void()> arrange;
         QString x;
-    } casos[] = {
+    } cases[] = {
         {"one row field", [] {}, "Customer"},
         {"one row and one column field",
          [&] { f.v.DC->addField("Year", "Year", pivot::PageArea)->setOrientation(pivot::ColumnArea); },
@@ -637,9 +636,9 @@ TEST(ChartViewer, AxisTitlesNameWhatTheAxesShow) {
         {"as a pie: one label per value", [&] { f.c.spCal->setText(Campos::ColTipoGrafico, 1, "Pie 2D"); },
          "Customer - Year"},
     };
-    for (const Case& k : casos) {
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        k.disponer();
+        k.arrange();
         f.v.DC->recalculate();
         f.v.Graph("Amount");
         EXPECT_TRUE(f.dataPage().contains("xAxisName='' yAxisName=''"))
@@ -651,8 +650,8 @@ TEST(ChartViewer, AxisTitlesNameWhatTheAxesShow) {
     f.c.spCal->setText(Campos::ColEjeX, 1, "Buyers");
     f.v.Graph("Amount");
     EXPECT_EQ(f.v.CHA->chartModel().xAxisName, "Buyers");
-    const QStringList textos = DrawnTexts(*f.v.CHA);
-    EXPECT_TRUE(textos.contains("Buyers")) << textos.join(" | ").toStdString();
+    const QStringList texts = DrawnTexts(*f.v.CHA);
+    EXPECT_TRUE(texts.contains("Buyers")) << texts.join(" | ").toStdString();
 }
 
 // Two viewers of one process chart into folders of their own, outside the shared program folder;

@@ -28,9 +28,9 @@ using pivot::PivotTable;
 namespace {
 
 struct PivotEvents : test::ViewerFixture {
-    std::unique_ptr<test::LinkedViewer> visor;
-    Cubo* v() { return visor->v; }
-    Campos* c() { return visor->c; }
+    std::unique_ptr<test::LinkedViewer> viewerShown;
+    Cubo* v() { return viewerShown->v; }
+    Campos* c() { return viewerShown->c; }
     // What each modal dialog was: "class:name" (the field it was opened for).
     QStringList dialogs;
     std::function<int(QDialog*)> script; // optional: works the dialog
@@ -49,14 +49,14 @@ struct PivotEvents : test::ViewerFixture {
         fresh();
     }
     void TearDown() override {
-        visor.reset();
+        viewerShown.reset();
         test::ViewerFixture::TearDown();
     }
     // A new viewer with the example cube.
     void fresh() {
-        visor = std::make_unique<test::LinkedViewer>();
+        viewerShown = std::make_unique<test::LinkedViewer>();
         QString error;
-        ASSERT_TRUE(test::FillExampleCube(*visor, &error)) << error.toStdString();
+        ASSERT_TRUE(test::FillExampleCube(*viewerShown, &error)) << error.toStdString();
     }
     void show() {
         v()->resize(1200, 800);

@@ -37,7 +37,7 @@ struct UserFilterGrid : test::UserFilterFixture {
         w.v->AplicarParentesis();
     }
     // One line per row: kind (B base, O Or row), connector, mark.
-    QStringList estado() {
+    QStringList state() {
         QStringList out;
         for (int r = 1; r <= g().maxRows(); ++r)
             out << QString("%1 %2 %3")
@@ -56,8 +56,8 @@ TEST_F(UserFilterGrid, PlusAndMinusScriptsGiveTheseConnectorsAndMarks) {
     struct Case {
         int bases;
         QStringList script;
-        QStringList esperado;
-    } casos[] = {
+        QStringList expected;
+    } cases[] = {
         {2, {"+1"}, {"B Or (", "O And )", "B"}},
         {2, {"+2"}, {"B And", "B Or (", "O )"}},
         {2, {"+1", "+1"}, {"B Or (", "O Or", "O And )", "B"}},
@@ -67,7 +67,7 @@ TEST_F(UserFilterGrid, PlusAndMinusScriptsGiveTheseConnectorsAndMarks) {
         {2, {"+1", "-2"}, {"B And", "B"}},
         {2, {"+1", "-1"}, {"B Or (", "O And )", "B"}}, // "-" on a base row keeps it
     };
-    for (const Case& k : casos) {
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.script.join(' ').toStdString());
         rows(k.bases);
         for (const QString& step : k.script) {
@@ -77,7 +77,7 @@ TEST_F(UserFilterGrid, PlusAndMinusScriptsGiveTheseConnectorsAndMarks) {
             press(step[0] == '+' ? Cubo::ColUsrAgregarOr : Cubo::ColUsrQuitar, r);
             EXPECT_TRUE(refreshed());
         }
-        EXPECT_EQ(estado(), k.esperado);
+        EXPECT_EQ(state(), k.expected);
         EXPECT_TRUE(prompts->queue.isEmpty());
     }
 }
@@ -275,10 +275,10 @@ TEST_F(UserFilterGrid, LimitsThatAreNotNumbersOrDatesAreLeftOut) {
     struct Case {
         const char *typeClass, *limit;
         bool offered;
-    } casos[] = {{"ISNUMERIC", "10", true},      {"ISNUMERIC", "2,5", true},    {"ISNUMERIC", "abc", false},
+    } cases[] = {{"ISNUMERIC", "10", true},      {"ISNUMERIC", "2,5", true},    {"ISNUMERIC", "abc", false},
                  {"ISDATE", "2024-01-01", true}, {"ISDATE", "tomorrow", false}, {"ISTEXT", "abc", true},
                  {"ISNUMERIC", "...", false}};
-    for (const Case& k : casos) {
+    for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.typeClass) + " " + k.limit);
         g().setCellTag(Cubo::ColUsrOperador, 1, k.typeClass);
         g().setCellTag(Cubo::ColUsrDesde, 1, k.limit);
@@ -349,9 +349,9 @@ TEST_F(UserFilterGrid, ARebuildWithGapsSurvivesASaveAndAnOpen) {
     bd::test::ScriptedFileDialogs dialogs;
     dialogs.answers << home.path("gaps.cub");
     bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam(&dialogs);
-    const bool guardado = w.v->Guardar(true, false);
+    const bool saved = w.v->Guardar(true, false);
     dialogsSeam.restore();
-    ASSERT_TRUE(guardado) << prompts->texts().join(" / ").toStdString();
+    ASSERT_TRUE(saved) << prompts->texts().join(" / ").toStdString();
     test::LinkedViewer other;
     ASSERT_TRUE(other.v->Abrir(home.path("gaps.cub"))) << prompts->texts().join(" / ").toStdString();
     EXPECT_EQ(fields(*other.v->spUsrFil), (QStringList{"Region", "Product"}));

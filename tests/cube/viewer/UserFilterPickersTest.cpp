@@ -45,11 +45,12 @@ struct UserFilterPickers : test::UserFilterFixture {
     void TearDown() override { General::sSepDecimal = previousSeparator; }
 
     // Row 1 as a filter on another field of the example, in Between mode with these limits.
-    void filaEntre(const QString& field, const QString& clase, const QString& from, const QString& to) {
+    void addBetweenRow(const QString& field, const QString& typeClass, const QString& from,
+                       const QString& to) {
         g().setText(Cubo::ColUsrCampo, 1, field);
         g().setCellTag(Cubo::ColUsrCampo, 1, field);
         g().setText(Cubo::ColUsrOperador, 1, "Between");
-        g().setCellTag(Cubo::ColUsrOperador, 1, clase);
+        g().setCellTag(Cubo::ColUsrOperador, 1, typeClass);
         g().setCellTag(Cubo::ColUsrDesde, 1, from);
         g().setCellTag(Cubo::ColUsrHasta, 1, to);
         g().setCellType(Cubo::ColUsrHasta, 1, TypeButton);
@@ -70,14 +71,14 @@ QStringList items(QComboBox* c) {
 } // namespace
 
 TEST_F(UserFilterPickers, ATextValuePickedFromTheListFiltersThePivot) {
-    QStringList lista;
+    QStringList list;
     bool onlyOne = false;
     QString inicial;
     bd::test::ScopedDialogHandler handler([&](QDialog* d) {
         auto* f = qobject_cast<frmSelectText*>(d);
         EXPECT_TRUE(f);
         if (!f) return int(QDialog::Rejected);
-        lista = items(f->FText);
+        list = items(f->FText);
         onlyOne = f->NoRange && f->TText->isHidden() && !f->TimeRange->UpperVisible();
         inicial = f->FText->currentText();
         f->FText->setCurrentIndex(f->FText->findText("North"));
@@ -85,7 +86,7 @@ TEST_F(UserFilterPickers, ATextValuePickedFromTheListFiltersThePivot) {
         return int(QDialog::Accepted);
     });
     press(Cubo::ColUsrDesde);
-    EXPECT_EQ(lista, QStringList({"Central", "East", "North", "South", "West"}));
+    EXPECT_EQ(list, QStringList({"Central", "East", "North", "South", "West"}));
     EXPECT_TRUE(onlyOne);
     EXPECT_EQ(inicial, "A"); // no value and no limit: the picker's own start
     EXPECT_EQ(g().typeButtonText(Cubo::ColUsrDesde, 1), "North");
@@ -105,17 +106,17 @@ TEST_F(UserFilterPickers, AnOrRowsTextPickerListsTheBaseRowsValues) {
     for (bool ownQuery : {true, false}) {
         SCOPED_TRACE(ownQuery ? "copied" : "the base row's");
         if (!ownQuery) g().setCellTag(Cubo::ColUsrParentesis, 2, QString());
-        QStringList lista;
+        QStringList list;
         bd::test::ScopedDialogHandler handler([&](QDialog* d) {
             auto* f = qobject_cast<frmSelectText*>(d);
             if (!f) return int(QDialog::Rejected);
-            lista = items(f->FText);
+            list = items(f->FText);
             f->FText->setCurrentIndex(f->FText->findText(ownQuery ? "South" : "East"));
             f->cmdAceptar->click();
             return int(QDialog::Accepted);
         });
         emit g().buttonClicked(Cubo::ColUsrDesde, 2, 0);
-        EXPECT_EQ(lista, QStringList({"Central", "East", "North", "South", "West"}));
+        EXPECT_EQ(list, QStringList({"Central", "East", "North", "South", "West"}));
         EXPECT_TRUE(refreshed());
         EXPECT_NEAR(totalAmount(), sumOf("Region IN (?, ?)", {"North", ownQuery ? "South" : "East"}), 0.005);
     }
@@ -123,7 +124,7 @@ TEST_F(UserFilterPickers, AnOrRowsTextPickerListsTheBaseRowsValues) {
 }
 
 TEST_F(UserFilterPickers, APickerClosedWithoutOkChangesNothing) {
-    const double antes = totalAmount();
+    const double before = totalAmount();
     for (int col : {Cubo::ColUsrDesde, Cubo::ColUsrHasta}) {
         bd::test::ScopedDialogHandler handler([](QDialog* d) {
             d->close();
@@ -135,7 +136,7 @@ TEST_F(UserFilterPickers, APickerClosedWithoutOkChangesNothing) {
         EXPECT_FALSE(refreshed());
         EXPECT_FALSE(frmSelectText::loaded());
     }
-    EXPECT_EQ(totalAmount(), antes);
+    EXPECT_EQ(totalAmount(), before);
 }
 
 TEST_F(UserFilterPickers, BetweenTextValuesStartFromTheRowsValuesAndLimits) {
@@ -182,7 +183,7 @@ TEST_F(UserFilterPickers, BetweenTextValuesStartFromTheRowsValuesAndLimits) {
 
 TEST_F(UserFilterPickers, NumbersArePickedBetweenTheLimitsInTheFieldsDecimals) {
     General::sSepDecimal = ".";
-    filaEntre("Amount", "ISNUMERIC", "100", "2500,5");
+    addBetweenRow("Amount", "ISNUMERIC", "100", "2500,5");
     const struct {
         const char* format;
         int decimals;
@@ -230,7 +231,7 @@ TEST_F(UserFilterPickers, NumbersArePickedBetweenTheLimitsInTheFieldsDecimals) {
 }
 
 TEST_F(UserFilterPickers, DatesArePickedInsideTheLimitsAndWrittenInIso) {
-    filaEntre("SaleDate", "ISDATE", "2024-01-01", "2025-12-31");
+    addBetweenRow("SaleDate", "ISDATE", "2024-01-01", "2025-12-31");
     struct {
         QDateTime minDate, maxDate, from, to;
         int max;
@@ -305,23 +306,23 @@ TEST_F(UserFilterPickers, APickedValueWithQuotesOrBackslashesFiltersExactlyItsRo
     }
     for (const QString& value : oddValues) {
         SCOPED_TRACE(value.toStdString());
-        bool enLista = false;
+        bool inList = false;
         bd::test::ScopedDialogHandler handler([&](QDialog* d) {
             auto* f = qobject_cast<frmSelectText*>(d);
             if (!f) return int(QDialog::Rejected);
             const int i = f->FText->findText(value, Qt::MatchExactly);
-            enLista = i >= 0;
+            inList = i >= 0;
             f->FText->setCurrentIndex(i);
             f->cmdAceptar->click();
             return int(QDialog::Accepted);
         });
         press(Cubo::ColUsrDesde);
-        EXPECT_TRUE(enLista);
+        EXPECT_TRUE(inList);
         EXPECT_EQ(g().typeButtonText(Cubo::ColUsrDesde, 1), value);
         EXPECT_TRUE(refreshed());
-        const double esperado = sumOf("Region = ?", {value});
-        EXPECT_GT(esperado, 0);
-        EXPECT_NEAR(totalAmount(), esperado, 0.005);
+        const double expected = sumOf("Region = ?", {value});
+        EXPECT_GT(expected, 0);
+        EXPECT_NEAR(totalAmount(), expected, 0.005);
         EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
     }
 }
@@ -357,7 +358,7 @@ TEST_F(UserFilterPickers, TheNumberPickerOpensOnTheDatasRange) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::string(tc.field) + " " + tc.fromLimit + "/" + tc.toLimit + " " + tc.format);
         General::sSepDecimal = tc.separator;
-        filaEntre(tc.field, "ISNUMERIC", tc.fromLimit, tc.toLimit);
+        addBetweenRow(tc.field, "ISNUMERIC", tc.fromLimit, tc.toLimit);
         g().setTypeButtonText(Cubo::ColUsrDesde, 1, "...");
         for (int r = 1; r <= w.c->spCam->maxRows(); ++r)
             if (w.c->spCam->text(Campos::ColCampo, r) == tc.field)
@@ -414,7 +415,7 @@ TEST_F(UserFilterPickers, TheDatePickerOpensOnTheDatasRange) {
         return seen;
     };
     const QDateTime first(QDate(2024, 1, 1), QTime(0, 0)), last(QDate(2025, 12, 31), QTime(0, 0));
-    filaEntre("SaleDate", "ISDATE", "", "");
+    addBetweenRow("SaleDate", "ISDATE", "", "");
     Seen s = open();
     EXPECT_EQ(s.minDate, first);
     EXPECT_EQ(s.maxDate, last);
@@ -424,7 +425,7 @@ TEST_F(UserFilterPickers, TheDatePickerOpensOnTheDatasRange) {
     EXPECT_EQ(s.lower, 0);
     EXPECT_EQ(s.upper, 730);
 
-    filaEntre("SaleDate", "ISDATE", "2025-01-01", "");
+    addBetweenRow("SaleDate", "ISDATE", "2025-01-01", "");
     s = open();
     EXPECT_EQ(s.minDate, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
     EXPECT_EQ(s.maxDate, last);
@@ -442,7 +443,7 @@ TEST_F(UserFilterPickers, TheDatePickerOpensOnTheDatasRange) {
         sqlite3_close(db);
     }
     ASSERT_TRUE(w.v->DC->setAfterSql(true)) << w.v->DC->lastError().toStdString();
-    filaEntre("SaleDate", "ISDATE", "", "");
+    addBetweenRow("SaleDate", "ISDATE", "", "");
     s = open();
     EXPECT_EQ(s.maxDate, QDateTime(QDate(2026, 2, 1), QTime(18, 45)));
     EXPECT_EQ(s.to, s.maxDate);
@@ -451,7 +452,7 @@ TEST_F(UserFilterPickers, TheDatePickerOpensOnTheDatasRange) {
 
     // A field the data lacks: today on both sides, or the span between two values set.
     bd::test::ManualClock clock(QDateTime(QDate(2026, 1, 15), QTime(10, 30)));
-    filaEntre("Missing", "ISDATE", "", "");
+    addBetweenRow("Missing", "ISDATE", "", "");
     s = open();
     EXPECT_EQ(s.from, clock.now());
     EXPECT_EQ(s.to, clock.now());
@@ -467,7 +468,7 @@ TEST_F(UserFilterPickers, TheDatePickerOpensOnTheDatasRange) {
 // A date picked with its time of day shows whole in the From and To cells: the columns follow the
 // values, and come back to their width when the values go.
 TEST_F(UserFilterPickers, TheFromAndToCellsShowAWholeDateAndTime) {
-    filaEntre("SaleDate", "ISDATE", "", "");
+    addBetweenRow("SaleDate", "ISDATE", "", "");
     bd::test::ScopedDialogHandler handler([&](QDialog* d) {
         auto* f = qobject_cast<frmSelectDate*>(d);
         if (!f) return int(QDialog::Rejected);

@@ -67,7 +67,7 @@ struct Pickers : ::testing::Test {
         return out;
     }
     // The example cube's connection (SQLite, read-only) in a parameter object.
-    std::unique_ptr<InsCube> cuboEjemplo() {
+    std::unique_ptr<InsCube> exampleCube() {
         auto cube = std::make_unique<InsCube>();
         cube->CubeConnectionString = "Provider=SQLite;Data Source=APP_PATH/Example.sqlite";
         cube->DBEngine = "OTHER";
@@ -181,7 +181,7 @@ TEST_F(Pickers, OkTurnsEmptyBoxesIntoTheOpenBoundAndTheCloseBoxCancels) {
 }
 
 TEST_F(Pickers, ValueListsComeFromTheValuesQuery) {
-    auto cube = cuboEjemplo();
+    auto cube = exampleCube();
     frmSelectText* f = frmSelectText::instance();
     f->FText->setEditText("B");
     f->FillValueLists(*cube, "SELECT DISTINCT Region FROM Sales ORDER BY 1;");
@@ -216,22 +216,22 @@ TEST_F(Pickers, FromTableIsOffNoCubeAndComposesTheQueryWithOne) {
     EXPECT_EQ(shown, 0);
     f->hide();
 
-    auto cube = cuboEjemplo();
+    auto cube = exampleCube();
     f->VinsCube = cube.get();
     f->FTTable = "TBL --> Sales";
     f->FTWhere = "";
     f->FTSql = "SELECT DISTINCT Product FROM Sales";
     f->show();
     EXPECT_TRUE(f->cmdFromTBL->isEnabled());
-    QStringList tablas, columnas;
+    QStringList tables, columns;
     QString inicial;
     bd::test::ScopedDialogHandler handler([&](QDialog* d) {
         auto* t = qobject_cast<frmSelectFormTable*>(d);
         EXPECT_TRUE(t);
         if (!t) return int(QDialog::Rejected);
         EXPECT_EQ(t->windowTitle(), "From Table");
-        tablas = items(t->cmbTbl);
-        columnas = items(t->cmbFields);
+        tables = items(t->cmbTbl);
+        columns = items(t->cmbFields);
         inicial = t->txtSQL->toPlainText();
         t->cmbFields->setCurrentIndex(t->cmbFields->findText("Region"));
         emit t->cmbFields->activated(t->cmbFields->currentIndex());
@@ -240,8 +240,8 @@ TEST_F(Pickers, FromTableIsOffNoCubeAndComposesTheQueryWithOne) {
         return int(QDialog::Accepted);
     });
     f->cmdFromTBL_Click();
-    EXPECT_EQ(tablas, QStringList({"TBL --> Sales"}));
-    EXPECT_EQ(columnas,
+    EXPECT_EQ(tables, QStringList({"TBL --> Sales"}));
+    EXPECT_EQ(columns,
               QStringList({"SaleId", "SaleDate", "Region", "Product", "Salesperson", "Quantity", "Amount"}));
     EXPECT_EQ(inicial, "SELECT DISTINCT Product FROM Sales");
     EXPECT_EQ(f->FTTable, "TBL --> Sales");
@@ -506,20 +506,20 @@ TEST_F(Pickers, ShortDateIsRememberedAtOnce) {
     EXPECT_EQ(os::GetSetting("OE", "frmSelectDate", "ShortDate"), "");
     frmSelectDate* f = frmSelectDate::instance();
     EXPECT_FALSE(f->chkShort->isChecked());
-    const QString largo = f->FDate->displayFormat();
+    const QString longFormat = f->FDate->displayFormat();
     f->chkShort->click();
     EXPECT_EQ(os::GetSetting("OE", "frmSelectDate", "ShortDate"), "YES");
-    EXPECT_NE(f->FDate->displayFormat(), largo);
+    EXPECT_NE(f->FDate->displayFormat(), longFormat);
     EXPECT_TRUE(f->FDate->displayFormat().contains("yyyy"));
     f->show();
     f->close(); // without OK
     frmSelectDate::unload();
     f = frmSelectDate::instance();
     EXPECT_TRUE(f->chkShort->isChecked());
-    EXPECT_NE(f->TDate->displayFormat(), largo);
+    EXPECT_NE(f->TDate->displayFormat(), longFormat);
     f->chkShort->click();
     EXPECT_EQ(os::GetSetting("OE", "frmSelectDate", "ShortDate"), "NO");
-    EXPECT_EQ(f->TDate->displayFormat(), largo);
+    EXPECT_EQ(f->TDate->displayFormat(), longFormat);
 }
 
 TEST_F(Pickers, DatesAreWrittenInIsoAndReadInIsoOrTheLocalesForm) {

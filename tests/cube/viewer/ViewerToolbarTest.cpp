@@ -31,11 +31,11 @@ struct ToolbarFixture : ::testing::Test {
     bd::test::ScriptedFileDialogs dialogs;
     bd::test::Scoped<bd::test::FileDialogsSeam> dialogsSeam{&dialogs};
     test::ScriptedFileWrites writes;
-    int dialogos = 0;
-    QStringList clasesDialogo;
+    int dialogsRun = 0;
+    QStringList dialogClasses;
     bd::test::ScopedDialogHandler runner{[this](QDialog* d) {
-        ++dialogos;
-        clasesDialogo << d->metaObject()->className();
+        ++dialogsRun;
+        dialogClasses << d->metaObject()->className();
         return 0;
     }};
     // The cubes the start window is asked to open, as "id|connection|query".
@@ -72,18 +72,18 @@ struct ToolbarFixture : ::testing::Test {
 } // namespace
 
 TEST_F(ToolbarFixture, ChartAndFilterToolsAreCheckTools) {
-    Tool* grafico = tool("Band2", "noGrph");
+    Tool* chart = tool("Band2", "noGrph");
     Tool* filters = tool("Band2", "Filters");
-    ASSERT_TRUE(grafico && filters);
-    EXPECT_EQ(grafico->caption(), "Charts");
-    EXPECT_EQ(grafico->style(), toolbar::ToolStyle::Check);
+    ASSERT_TRUE(chart && filters);
+    EXPECT_EQ(chart->caption(), "Charts");
+    EXPECT_EQ(chart->style(), toolbar::ToolStyle::Check);
     EXPECT_EQ(filters->style(), toolbar::ToolStyle::Check);
     // The bar's tools show the states the cube file saves.
     EXPECT_TRUE(filters->checked());
     w->v->SetToolChecked(Cubo::ToolFilterPane, false);
     EXPECT_FALSE(filters->checked());
     w->v->SetToolChecked(Cubo::ToolNoChart, true);
-    EXPECT_TRUE(grafico->checked());
+    EXPECT_TRUE(chart->checked());
     EXPECT_EQ(tool("&Archivo", "Abrir Último")->caption(), "Open Last");
     EXPECT_EQ(w->v->AB->band("&Archivo")->kind(), toolbar::BandKind::Menu);
 }
@@ -118,7 +118,7 @@ TEST_F(ToolbarFixture, EachToolNameRunsItsCommand) {
     General::SaveSetting("OE", "CUBO", "ULTIMO", home.path("Last.cub"));
     struct Case {
         const char *band, *name, *key, *effect;
-    } casos[] = {
+    } cases[] = {
         {"&Archivo", "Nuevo", "NUEVO", "new Dovrane||"},
         {"&Archivo", "Guardar", "GUARDAR", "save dialog"},
         {"Band2", "Guardar", "GUARDAR", "save dialog"},
@@ -153,7 +153,7 @@ TEST_F(ToolbarFixture, EachToolNameRunsItsCommand) {
         {"&Archivo", "Salir", "SALIR",
          "exit message: Email alert field is checked. Do you want to send email alerts ?"},
     };
-    for (const Case& k : casos) {
+    for (const Case& k : cases) {
         const QString name = QString::fromUtf8(k.name);
         SCOPED_TRACE(name.toStdString());
         Tool* t = tool(k.band, name);
@@ -162,13 +162,13 @@ TEST_F(ToolbarFixture, EachToolNameRunsItsCommand) {
         prompts->prompts.clear();
         dialogs.requests.clear();
         created.clear();
-        dialogos = 0;
-        clasesDialogo.clear();
+        dialogsRun = 0;
+        dialogClasses.clear();
         w->c->UltimaConsultaSQL.clear();
         w->c->hide();
         w->v->show();
         const bool filters = w->v->ToolChecked(Cubo::ToolFilterPane);
-        const bool grafico = w->v->ToolChecked(Cubo::ToolNoChart);
+        const bool chart = w->v->ToolChecked(Cubo::ToolNoChart);
         const QPointer<Cubo> v = w->v;
         // The scheduler asks to save an unsaved cube first: this user declines.
         if (name == "Scheduler") {
@@ -182,35 +182,35 @@ TEST_F(ToolbarFixture, EachToolNameRunsItsCommand) {
         else
             w->v->AB_ToolClick(t); // the hidden chart-style tools
 
-        QStringList efecto;
-        if (!created.isEmpty()) efecto << "new " + created.join(",");
+        QStringList effect;
+        if (!created.isEmpty()) effect << "new " + created.join(",");
         for (const auto& r : dialogs.requests)
-            efecto << (r.save ? "save dialog" : "open dialog");
-        for (const QString& clase : clasesDialogo)
-            efecto << (clase == "QPrintDialog" ? "print dialog"
-                       : clase == "frmProtect" ? "protect"
-                       : clase == "RankForm"   ? "sort dialog"
-                                               : "preview");
-        if (Export::loaded() && Export::instance()->isVisible()) efecto << "export";
+            effect << (r.save ? "save dialog" : "open dialog");
+        for (const QString& typeClass : dialogClasses)
+            effect << (typeClass == "QPrintDialog" ? "print dialog"
+                       : typeClass == "frmProtect" ? "protect"
+                       : typeClass == "RankForm"   ? "sort dialog"
+                                                   : "preview");
+        if (Export::loaded() && Export::instance()->isVisible()) effect << "export";
         Export::unload();
         if (!v || !v->isVisible()) {
-            efecto << "exit";
+            effect << "exit";
         } else {
-            if (w->c->isVisible()) efecto << QString("designer tab %1").arg(w->c->SSTab1->currentIndex());
-            if (w->c->isVisible() && name == "Advanced Settings") efecto.last() = "designer";
-            if (filters != v->ToolChecked(Cubo::ToolFilterPane)) efecto << "filters";
-            if (grafico != v->ToolChecked(Cubo::ToolNoChart)) efecto << "chart";
-            if (!w->c->UltimaConsultaSQL.isEmpty()) efecto << "refresh";
+            if (w->c->isVisible()) effect << QString("designer tab %1").arg(w->c->SSTab1->currentIndex());
+            if (w->c->isVisible() && name == "Advanced Settings") effect.last() = "designer";
+            if (filters != v->ToolChecked(Cubo::ToolFilterPane)) effect << "filters";
+            if (chart != v->ToolChecked(Cubo::ToolNoChart)) effect << "chart";
+            if (!w->c->UltimaConsultaSQL.isEmpty()) effect << "refresh";
         }
         for (const auto& p : prompts->prompts) {
             if (p.text.contains("not available"))
-                efecto << "not available";
+                effect << "not available";
             else if (p.text.contains("Last.cub"))
-                efecto << "open Last.cub";
+                effect << "open Last.cub";
             else
-                efecto << "message: " + p.text;
+                effect << "message: " + p.text;
         }
-        EXPECT_EQ(efecto.join(' ').toStdString(), k.effect);
+        EXPECT_EQ(effect.join(' ').toStdString(), k.effect);
         if (v) v->Salvar = false; // the scheduler marks the cube changed
         if (v) v->TimerWait_Timer();
     }
@@ -219,12 +219,12 @@ TEST_F(ToolbarFixture, EachToolNameRunsItsCommand) {
 TEST_F(ToolbarFixture, TheChartToolHidesAndShowsTheChartAndTheStateIsSaved) {
     w->v->show();
     ASSERT_FALSE(w->v->ToolChecked(Cubo::ToolNoChart));
-    for (bool oculto : {true, false}) {
-        SCOPED_TRACE(oculto);
+    for (bool chartHidden : {true, false}) {
+        SCOPED_TRACE(chartHidden);
         ASSERT_TRUE(press("Band2", "noGrph"));
-        EXPECT_EQ(w->v->ToolChecked(Cubo::ToolNoChart), oculto);
-        EXPECT_EQ(tool("Band2", "noGrph")->checked(), oculto);
-        EXPECT_EQ(w->v->CHA->isVisibleTo(w->v), !oculto);
+        EXPECT_EQ(w->v->ToolChecked(Cubo::ToolNoChart), chartHidden);
+        EXPECT_EQ(tool("Band2", "noGrph")->checked(), chartHidden);
+        EXPECT_EQ(w->v->CHA->isVisibleTo(w->v), !chartHidden);
         // The toolbars wait for TimerWait.
         EXPECT_FALSE(w->v->AB->isEnabled());
         EXPECT_TRUE(w->v->TimerWait->isEnabled());
@@ -233,12 +233,12 @@ TEST_F(ToolbarFixture, TheChartToolHidesAndShowsTheChartAndTheStateIsSaved) {
 
         // The first save asks for the file, the second writes it again.
         const QString path = home.path("chart.cub");
-        if (oculto) dialogs.answers << path;
+        if (chartHidden) dialogs.answers << path;
         ASSERT_TRUE(press("Band2", "Guardar"));
-        EXPECT_EQ(w->c->spSave->text(Campos::ColProperty, Campos::FilaSinGrafico), oculto ? "1" : "");
+        EXPECT_EQ(w->c->spSave->text(Campos::ColProperty, Campos::FilaSinGrafico), chartHidden ? "1" : "");
         test::LinkedViewer other;
         ASSERT_TRUE(other.v->Abrir(path)) << prompts->texts().join(" / ").toStdString();
-        EXPECT_EQ(other.v->ToolChecked(Cubo::ToolNoChart), oculto);
+        EXPECT_EQ(other.v->ToolChecked(Cubo::ToolNoChart), chartHidden);
         other.v->Salvar = false;
     }
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join(" / ").toStdString();
@@ -352,15 +352,15 @@ TEST_F(ToolbarFixture, TheFiltersToolShowsAndHidesThePane) {
 // disabled are enabled again.
 TEST_F(ToolbarFixture, AnErrorInsideACommandIsShownAndTheToolbarsComeBack) {
     w->c->spCam->setMaxRows(0); // the refresh stops with a message, which fails here
-    bool lanzado = false;
+    bool launched = false;
     prompts->onAsk = [&](const os::Prompt&) {
-        if (lanzado) return;
-        lanzado = true;
+        if (launched) return;
+        launched = true;
         throw std::runtime_error("the message box could not be shown");
     };
     ASSERT_TRUE(press("Band2", "Conectar"));
     prompts->onAsk = nullptr;
-    ASSERT_TRUE(lanzado);
+    ASSERT_TRUE(launched);
     ASSERT_EQ(prompts->prompts.size(), 2);
     EXPECT_EQ(prompts->prompts[1].text, "the message box could not be shown");
     EXPECT_TRUE(w->v->AB->isEnabled());
@@ -403,10 +403,10 @@ TEST_F(ToolbarFixture, TitlesFollowSaveAsAndTheStartWindowOffersOpenLastAtOnce) 
 TEST_F(ToolbarFixture, AnUnsavedCubeIsNamedOnceInTheCaption) {
     const struct {
         QString name, viewer, designer;
-    } casos[] = {{"Cube", "Cube", "Cube Designer - Cube"},
+    } cases[] = {{"Cube", "Cube", "Cube Designer - Cube"},
                  {"", "Cube", "Cube Designer"},
                  {"Sales", "Cube  Sales", "Cube Designer - Sales"}};
-    for (const auto& k : casos) {
+    for (const auto& k : cases) {
         w->c->txtIdCubo->setText(k.name);
         EXPECT_EQ(w->v->windowTitle(), k.viewer) << k.name.toStdString();
         EXPECT_EQ(w->c->windowTitle(), k.designer) << k.name.toStdString();
@@ -421,21 +421,21 @@ TEST_F(ToolbarFixture, KeysRunTheSaveOpenAndRefreshCommands) {
     struct Case {
         QKeyCombination keys;
         const char* effect;
-    } casos[] = {{Qt::ControlModifier | Qt::Key_S, "save dialog"},
+    } cases[] = {{Qt::ControlModifier | Qt::Key_S, "save dialog"},
                  {Qt::ControlModifier | Qt::Key_O, "open dialog"},
                  {QKeyCombination(Qt::Key_F5), "refresh"}};
-    for (bool ocupada : {false, true})
-        for (const Case& k : casos) {
-            SCOPED_TRACE(std::string(k.effect) + (ocupada ? " while busy" : ""));
+    for (bool busy : {false, true})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.effect) + (busy ? " while busy" : ""));
             dialogs.requests.clear();
             w->c->UltimaConsultaSQL.clear();
-            w->v->AB->setEnabled(!ocupada);
+            w->v->AB->setEnabled(!busy);
             QTest::keyClick(w->v, k.keys.key(), k.keys.keyboardModifiers());
-            QStringList efecto;
+            QStringList effect;
             for (const auto& r : dialogs.requests)
-                efecto << (r.save ? "save dialog" : "open dialog");
-            if (!w->c->UltimaConsultaSQL.isEmpty()) efecto << "refresh";
-            EXPECT_EQ(efecto.join(' ').toStdString(), ocupada ? "" : k.effect);
+                effect << (r.save ? "save dialog" : "open dialog");
+            if (!w->c->UltimaConsultaSQL.isEmpty()) effect << "refresh";
+            EXPECT_EQ(effect.join(' ').toStdString(), busy ? "" : k.effect);
             w->v->TimerWait_Timer();
         }
 }
@@ -472,15 +472,15 @@ TEST_F(ToolbarFixture, At700PixelsTheToolsThatDoNotFitAreReachedThroughTheOverfl
 
     QMenu* menu = ab.overflowMenu();
     emit menu->aboutToShow();
-    QAction* exportar = nullptr;
+    QAction* exportAction = nullptr;
     QMenu* config = nullptr;
     for (QAction* a : menu->actions()) {
-        if (a->text() == "Export") exportar = a;
+        if (a->text() == "Export") exportAction = a;
         if (a->menu() && a->text() == "Config") config = a->menu();
     }
-    ASSERT_NE(exportar, nullptr);
+    ASSERT_NE(exportAction, nullptr);
     ASSERT_NE(config, nullptr) << "the Config menu band is left off too";
-    exportar->trigger();
+    exportAction->trigger();
     EXPECT_TRUE(Export::loaded() && Export::instance()->isVisible());
     Export::unload();
     v.grab().save(QCoreApplication::applicationDirPath() + "/viewer-700.png");

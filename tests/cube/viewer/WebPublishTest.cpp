@@ -30,30 +30,30 @@ using bd::test::LocalHttpServer;
 
 namespace {
 
-std::shared_ptr<db::ColumnarResult> salesResult(int clientes = 0) {
-    db::ColumnData cliente, importe, units;
-    cliente.name = "Customer", cliente.kind = db::ColumnKind::Text;
-    importe.name = "Amount", importe.kind = db::ColumnKind::Real, importe.adoType = 5;
+std::shared_ptr<db::ColumnarResult> salesResult(int customers = 0) {
+    db::ColumnData customer, amount, units;
+    customer.name = "Customer", customer.kind = db::ColumnKind::Text;
+    amount.name = "Amount", amount.kind = db::ColumnKind::Real, amount.adoType = 5;
     units.name = "Unit Count", units.kind = db::ColumnKind::Integer, units.adoType = 3;
     auto row = [&](uint32_t c, double i, int u) {
-        cliente.codes.push_back(c);
-        importe.reals.push_back(i);
+        customer.codes.push_back(c);
+        amount.reals.push_back(i);
         units.ints.push_back(u);
     };
-    if (clientes == 0) {
-        cliente.dict = {"O'Brien & Sons", "Lee", "Nunez"};
+    if (customers == 0) {
+        customer.dict = {"O'Brien & Sons", "Lee", "Nunez"};
         row(0, 1234.5, 3);
         row(1, 5, 1);
         row(2, 99.25, 2);
     } else {
-        for (int i = 0; i < clientes; ++i) {
-            cliente.dict.push_back(QStringLiteral("C%1").arg(i, 6, 10, QChar('0')).toStdString());
+        for (int i = 0; i < customers; ++i) {
+            customer.dict.push_back(QStringLiteral("C%1").arg(i, 6, 10, QChar('0')).toStdString());
             row(uint32_t(i), i, 1);
         }
     }
     auto r = std::make_shared<db::ColumnarResult>();
-    r->rowCount = cliente.codes.size();
-    r->columns = {cliente, importe, units};
+    r->rowCount = customer.codes.size();
+    r->columns = {customer, amount, units};
     return r;
 }
 
@@ -130,7 +130,7 @@ struct Publishing : ::testing::Test {
         v->AcomodarPantalla();
         ASSERT_FALSE(v->CHA->isVisible());
     }
-    QStringList subidos() const {
+    QStringList uploads() const {
         QStringList out;
         for (const HttpRequest& r : server.requests) {
             const QVector<FormPart> parts = LocalHttpServer::multipartParts(r);
@@ -138,7 +138,7 @@ struct Publishing : ::testing::Test {
         }
         return out;
     }
-    QByteArray subido(const QString& name) const {
+    QByteArray uploaded(const QString& name) const {
         for (const HttpRequest& r : server.requests)
             for (const FormPart& p : LocalHttpServer::multipartParts(r))
                 if (p.filename == name) return p.data;
@@ -190,7 +190,7 @@ QByteArray expectedView(const QString& views, const QString& charts, int px) {
         .toUtf8();
 }
 
-QString celdaGrafico(int n, const QString& label) {
+QString chartCell(int n, const QString& label) {
     return QStringLiteral(
                "<TD><CENTER><a href=\"img%1.jpg\" target=\"ifrGrid\"><IMG SRC=\"{V}img/charts.png\"><BR>"
                "&nbsp;%2&nbsp;</a></CENTER></TD>")
@@ -198,7 +198,7 @@ QString celdaGrafico(int n, const QString& label) {
         .arg(label);
 }
 
-bool esJpeg(const QByteArray& data) {
+bool isJpeg(const QByteArray& data) {
     QImage img;
     return data.startsWith("\xFF\xD8\xFF") && img.loadFromData(data, "JPG") && img.width() > 10;
 }
@@ -209,7 +209,7 @@ TEST_F(Publishing, PostsPicturesThenViewThenDataOpensTheViewAndMails) {
     v->UpLoadToWeb();
     ASSERT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join('/').toStdString();
 
-    EXPECT_EQ(subidos(), (QStringList{"img1.jpg", "img2.jpg", "view.html", "data.html"}));
+    EXPECT_EQ(uploads(), (QStringList{"img1.jpg", "img2.jpg", "view.html", "data.html"}));
     for (const HttpRequest& r : server.requests) {
         EXPECT_EQ(r.method, "POST");
         EXPECT_EQ(r.path(), "/views/post_dump.php");
@@ -218,12 +218,11 @@ TEST_F(Publishing, PostsPicturesThenViewThenDataOpensTheViewAndMails) {
                                                     {"hd", "123456789"},
                                                     {"cube", "Sales & Co"}}));
     }
-    EXPECT_TRUE(esJpeg(subido("img1.jpg")));
-    EXPECT_TRUE(esJpeg(subido("img2.jpg")));
-    EXPECT_EQ(
-        subido("view.html").toStdString(),
-        expectedView(views, celdaGrafico(1, "Amount") + celdaGrafico(2, "Unit Count"), 20).toStdString());
-    const QString data = QString::fromUtf8(subido("data.html"));
+    EXPECT_TRUE(isJpeg(uploaded("img1.jpg")));
+    EXPECT_TRUE(isJpeg(uploaded("img2.jpg")));
+    EXPECT_EQ(uploaded("view.html").toStdString(),
+              expectedView(views, chartCell(1, "Amount") + chartCell(2, "Unit Count"), 20).toStdString());
+    const QString data = QString::fromUtf8(uploaded("data.html"));
     EXPECT_TRUE(data.startsWith("<HTML><HEAD>\r\n"));
     EXPECT_TRUE(data.contains("O'Brien &amp; Sons"));
     EXPECT_TRUE(data.contains("font:normal 20px verdana")) << data.toStdString();
@@ -250,9 +249,9 @@ TEST_F(Publishing, ChartsHiddenNoPicturesAndTheSizeInForceWhenTheRowIsZero) {
     c->spSave->setText(Campos::ColProperty, Campos::FilaPixelesFuente, "0");
     v->UpLoadToWeb();
     ASSERT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join('/').toStdString();
-    EXPECT_EQ(subidos(), (QStringList{"view.html", "data.html"}));
-    EXPECT_EQ(subido("view.html").toStdString(), expectedView(views, QString(), 18).toStdString());
-    EXPECT_TRUE(subido("data.html").contains("font:normal 18px verdana"));
+    EXPECT_EQ(uploads(), (QStringList{"view.html", "data.html"}));
+    EXPECT_EQ(uploaded("view.html").toStdString(), expectedView(views, QString(), 18).toStdString());
+    EXPECT_TRUE(uploaded("data.html").contains("font:normal 18px verdana"));
     EXPECT_EQ(General::sTamFuenteHTML, "18");
     EXPECT_EQ(desktop.urls, QStringList{viewPage()});
 }
@@ -287,7 +286,7 @@ TEST_F(Publishing, AnErrorAnswerStopsAtThatFile) {
     v->UpLoadToWeb();
     ASSERT_EQ(prompts->prompts.size(), 1);
     EXPECT_EQ(prompts->prompts[0].title, "Upload error");
-    EXPECT_EQ(subidos(), (QStringList{"img1.jpg", "img2.jpg"}));
+    EXPECT_EQ(uploads(), (QStringList{"img1.jpg", "img2.jpg"}));
     EXPECT_EQ(leftovers(), (QStringList{"data.html", "img2.jpg"}));
     EXPECT_TRUE(desktop.urls.isEmpty());
     EXPECT_TRUE(relay.mails.isEmpty());
@@ -305,9 +304,9 @@ TEST_F(Publishing, AChartThatWasNotDrawnAddsNoPictureAndNoMenuCell) {
     v->UpLoadToWeb();
     EXPECT_EQ(prompts->texts(), QStringList{"The chart files cannot be written in " +
                                             QDir::toNativeSeparators(v->workFile("Charts")) + "."});
-    EXPECT_EQ(subidos(), (QStringList{"img1.jpg", "view.html", "data.html"}));
-    EXPECT_EQ(subido("view.html").toStdString(),
-              expectedView(views, celdaGrafico(1, "Amount"), 20).toStdString());
+    EXPECT_EQ(uploads(), (QStringList{"img1.jpg", "view.html", "data.html"}));
+    EXPECT_EQ(uploaded("view.html").toStdString(),
+              expectedView(views, chartCell(1, "Amount"), 20).toStdString());
     EXPECT_EQ(desktop.urls, QStringList{viewPage()});
 }
 
@@ -345,7 +344,7 @@ TEST_F(Publishing, SizeLimitsOfACubeClosingByItselfAskNobody) {
     prompts->prompts.clear();
     dataPage(salesResult(10001)); // 30006 cells
     v->UpLoadToWeb();
-    EXPECT_EQ(subidos(), (QStringList{"view.html", "data.html"}));
+    EXPECT_EQ(uploads(), (QStringList{"view.html", "data.html"}));
     EXPECT_TRUE(prompts->prompts.isEmpty()) << prompts->texts().join('/').toStdString();
     EXPECT_EQ(relay.mails.size(), 1);
 }
@@ -428,7 +427,7 @@ TEST_F(Publishing, TheToolbarCommandPublishesAndTheViewerStaysWhileItRuns) {
     EXPECT_TRUE(waitPage.contains("Publishing the view of the cube.")) << waitPage.toStdString();
     EXPECT_TRUE(v->AB->isEnabled());
     EXPECT_TRUE(v->ABGraph->isEnabled());
-    EXPECT_EQ(subidos(), (QStringList{"view.html", "data.html"}));
+    EXPECT_EQ(uploads(), (QStringList{"view.html", "data.html"}));
     EXPECT_TRUE(v->isVisible());
 }
 

@@ -19,11 +19,11 @@ void chartCatalogue(const uint8_t* data, size_t size) {
     const QStringList lines = splitLines(input);
     if (lines.size() < 2) return;
     General::CargarTiposGrafico();
-    const QString tipo = lines[0];
+    const QString kind = lines[0];
     // As the viewer draws a measure's chart: a name the catalogue lacks draws with the default type.
     QString chartId = General::sGraficoDefId;
-    if (!tipo.isEmpty()) {
-        chartId = General::colIdGrafico.item(tipo).value_or(General::sGraficoDefId);
+    if (!kind.isEmpty()) {
+        chartId = General::colIdGrafico.item(kind).value_or(General::sGraficoDefId);
         if (chartId == "None") chartId = General::sGraficoDefId;
     }
     require(General::colNombreGrafico.contains(chartId), "a chart type always ends on a catalogue id");

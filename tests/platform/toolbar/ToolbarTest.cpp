@@ -213,7 +213,7 @@ TEST(Toolbar, ToolsThatDoNotFitAreReachedThroughTheOverflowMenu) {
     bar->addTool(2, "Guardar", "Save");
     Tool* charts = bar->addTool(80, "noGrph", "Charts", ToolStyle::Check);
     bar->addSeparator();
-    Tool* exportar = bar->addTool(3, "Exportar", "Export");
+    Tool* exportAction = bar->addTool(3, "Exportar", "Export");
     Tool* hidden = bar->addTool(4, "3dLine", "3dLine");
     hidden->setVisible(false);
     Tool* publish = bar->addTool(5, "WebView", "Publish");
@@ -252,7 +252,7 @@ TEST(Toolbar, ToolsThatDoNotFitAreReachedThroughTheOverflowMenu) {
 
     // Charts checked, Export disabled: the menu shows it.
     charts->setChecked(true);
-    exportar->setEnabled(false);
+    exportAction->setEnabled(false);
     QMenu* menu = ab.overflowMenu();
     const QStringList entries = Entries(menu);
     EXPECT_EQ(entries.mid(entries.indexOf("Export-")), QStringList({"Export-", "Publish", "Column 3D>"}));

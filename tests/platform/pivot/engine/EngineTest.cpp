@@ -330,8 +330,8 @@ TEST(PivotEngine, MatchesBruteForceOnRandomData) {
 
 TEST(PivotEngine, ParallelAndSparsePathsAgreeWithSingleThread) {
     auto data = makeData(300000, 3);
-    Engine par, one;
-    par.setData(data);
+    Engine parallel, one;
+    parallel.setData(data);
     one.setData(data);
     one.setMaxThreads(1);
     std::vector<PivotDefinition> defs(4);
@@ -349,7 +349,7 @@ TEST(PivotEngine, ParallelAndSparsePathsAgreeWithSingleThread) {
         for (int a = 0; a < kAggCount; ++a)
             s.data.push_back({6, Agg(a), nullptr});
     for (auto& s : defs) {
-        auto a = par.compute(s), b = one.compute(s);
+        auto a = parallel.compute(s), b = one.compute(s);
         ASSERT_TRUE(a && b);
         ASSERT_EQ(a->rowCount(), b->rowCount());
         ASSERT_EQ(a->columnCount(), b->columnCount());
@@ -363,16 +363,16 @@ TEST(PivotEngine, ParallelAndSparsePathsAgreeWithSingleThread) {
                 ASSERT_TRUE(near(a->value(r, c), b->value(r, c))) << r << "," << c;
         }
     }
-    EXPECT_FALSE(par.compute(defs[1])->denseCells);
-    EXPECT_TRUE(par.compute(defs[3])->denseCells);
+    EXPECT_FALSE(parallel.compute(defs[1])->denseCells);
+    EXPECT_TRUE(parallel.compute(defs[3])->denseCells);
 }
 
 // Many finest cells (rows split by key range, roll-up in parallel), pivots repeated on one engine
 // (buffers reused) and pivots of two engines at once (the shared threads busy): all agree.
 TEST(PivotEngine, RepeatedAndConcurrentPivotsAgreeWithSingleThread) {
     auto data = makeData(300000, 5);
-    Engine one, par, other;
-    for (Engine* e : {&one, &par, &other})
+    Engine one, parallel, other;
+    for (Engine* e : {&one, &parallel, &other})
         e->setData(data);
     one.setMaxThreads(1);
     std::vector<PivotDefinition> defs(3);
@@ -404,7 +404,7 @@ TEST(PivotEngine, RepeatedAndConcurrentPivotsAgreeWithSingleThread) {
         for (size_t i = 0; i < defs.size(); ++i) {
             std::shared_ptr<const PivotResult> b;
             std::thread t([&] { b = other.compute(defs[(i + 1) % defs.size()]); });
-            auto a = par.compute(defs[i]);
+            auto a = parallel.compute(defs[i]);
             t.join();
             ASSERT_TRUE(a && b && ref[i]);
             same(*a, *ref[i]);
