@@ -62,7 +62,7 @@ bool AbrirConexion(InsCube& cube) {
     return true;
 }
 
-bool ConectarControlDatos(ControlDatos& control, InsCube& cube) {
+bool ConectarControlDatos(DataControl& control, InsCube& cube) {
     PunteroEspera();
     MostrarEspera(true);
     if (!cube.CnnSql || !cube.CnnSql->isOpen()) {

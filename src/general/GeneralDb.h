@@ -31,15 +31,15 @@ private:
 };
 
 // The pivot control's data binding, as this module sets it.
-class ControlDatos {
+class DataControl {
 public:
-    virtual ~ControlDatos() = default;
+    virtual ~DataControl() = default;
     virtual void setConnectionType(int type) = 0;
     virtual void setConnectionString(const QString& connectionString) = 0;
 };
 
 bool AbrirConexion(InsCube& cube);
-bool ConectarControlDatos(ControlDatos& control, InsCube& cube);
+bool ConectarControlDatos(DataControl& control, InsCube& cube);
 bool AbrirRecordset(InsCube& cube);
 void ListarTablas(InsCube& cube, ListTarget list);
 void ListarColumnas(InsCube& cube, ListTarget list, QString& table);

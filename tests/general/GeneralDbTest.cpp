@@ -239,7 +239,7 @@ TEST(GeneralDb, ACommentedQueryKeepsItsMeaningAfterTheCleanUp) {
 }
 
 TEST(GeneralDb, ConectarControlDatosHandsOverTheOpenConnectionsString) {
-    struct Control : General::ControlDatos {
+    struct Control : General::DataControl {
         int type = 0;
         QString cs;
         void setConnectionType(int t) override { type = t; }

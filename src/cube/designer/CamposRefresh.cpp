@@ -21,7 +21,7 @@ using bd::os::MsgBox;
 namespace {
 
 // The pivot as the shared binding procedure sees it.
-class PivotLink : public General::ControlDatos {
+class PivotLink : public General::DataControl {
 public:
     explicit PivotLink(bd::pivot::PivotTable& p) : p_(p) {}
     void setConnectionType(int type) override { p_.setConnectionType(type); }

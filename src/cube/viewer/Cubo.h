@@ -152,8 +152,8 @@ public:
     // Draws the chart of a measure ("" = the one charted last), only while the chart is shown.
     void Graph(const QString& NombreCampo);
     void GraphChart(const QString& ChartId, const QString& NombreCampo, int AutoHide, int MaxChars,
-                    int ResultLimit, const QString& Caption, const QString& SubCaption, const QString& EjeX,
-                    const QString& EjeY, bool DibujarTotales);
+                    int ResultLimit, const QString& Caption, const QString& SubCaption, const QString& XAxis,
+                    const QString& YAxis, bool DrawTotals);
     // Writes the chart's data and page and shows the page; a failure hides the chart and says why.
     void showChartPage(const QString& chartId, const QString& xml, int resultLimit);
     // The measure name of spCal that name stands for: an exact match, else the first whose name

@@ -293,8 +293,8 @@ void Cubo::Graph(const QString& NombreCampo) {
 }
 
 void Cubo::GraphChart(const QString& ChartId, const QString& NombreCampo, int AutoHide, int MaxChars,
-                      int ResultLimit, const QString& Caption, const QString& SubCaption, const QString& EjeX,
-                      const QString& EjeY, bool DibujarTotales) {
+                      int ResultLimit, const QString& Caption, const QString& SubCaption,
+                      const QString& XAxis, const QString& YAxis, bool DrawTotals) {
     using namespace bd::charts;
     IndicarCantidades(false);
     if (ToolChecked(ToolNoChart)) return;
@@ -304,12 +304,12 @@ void Cubo::GraphChart(const QString& ChartId, const QString& NombreCampo, int Au
     ChartSettings s;
     s.caption = Caption;
     s.subCaption = SubCaption;
-    s.xAxisName = EjeX;
-    s.yAxisName = EjeY;
+    s.xAxisName = XAxis;
+    s.yAxisName = YAxis;
     s.labelAutoHide = AutoHide;
     s.maxLabelChars = MaxChars;
     s.resultLimit = ResultLimit;
-    s.drawTotals = DibujarTotales;
+    s.drawTotals = DrawTotals;
     bd::pivot::PivotField* measureField = cells.measureField();
     const std::optional<QString> format =
         measureField ? std::optional<QString>(measureField->numberFormat()) : std::nullopt;
