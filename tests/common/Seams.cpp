@@ -86,7 +86,9 @@ void watchSeams() {
     watchValue<RegistrySeam>("the registry");
     watchValue<FileWritesSeam>("the file writes");
     watchValue<ClockSeam>("the clock");
-    watchValue<DecimalSeparatorSeam>("the decimal separator override");
+    watchState<DecimalSeparatorSeam::Value>(
+        "the decimal separator override", [] { return os::decimalSeparatorOverride(); },
+        [](const DecimalSeparatorSeam::Value& v) { os::setDecimalSeparatorOverride(v); });
     watchValue<MachineIdSeam>("the machine id path");
     watchState<UnattendedSeam::Value>(
         "unattended mode",

@@ -34,6 +34,9 @@ QString decimalSeparator() {
     if (g_sepOverride) return *g_sepOverride;
     return QString(QLocale::system().decimalPoint()).trimmed();
 }
+std::optional<QString> decimalSeparatorOverride() {
+    return g_sepOverride;
+}
 std::optional<QString> setDecimalSeparatorOverride(std::optional<QString> sep) {
     return std::exchange(g_sepOverride, std::move(sep));
 }

@@ -16,6 +16,7 @@ int32_t serialFromMachineId(const QString& machineId);
 QString decimalSeparator();
 // Returns the override it replaces.
 std::optional<QString> setDecimalSeparatorOverride(std::optional<QString> sep);
+std::optional<QString> decimalSeparatorOverride();
 
 // Absolute path of an existing file or folder, "" otherwise.
 QString longPathName(const QString& path);
