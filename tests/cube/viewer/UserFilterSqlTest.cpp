@@ -437,14 +437,14 @@ struct GridRow {
     char kind;
     QString connector;
 };
-QVector<Row> gridRows(const QVector<GridRow>& spec) {
+QVector<Row> gridRows(const QVector<GridRow>& grid) {
     QVector<MarkRow> marks;
-    for (const GridRow& g : spec)
+    for (const GridRow& g : grid)
         marks.push_back({"", g.connector, g.kind == 'o', false});
     AplicarParentesis(marks);
     QVector<Row> rows;
-    for (int i = 0; i < spec.size(); ++i)
-        rows.push_back({spec[i].field, "=", "ISTEXT", spec[i].value.isEmpty() ? "..." : spec[i].value, "...",
+    for (int i = 0; i < grid.size(); ++i)
+        rows.push_back({grid[i].field, "=", "ISTEXT", grid[i].value.isEmpty() ? "..." : grid[i].value, "...",
                         marks[i].mark, marks[i].connector});
     return rows;
 }
